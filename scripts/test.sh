@@ -1,0 +1,23 @@
+#!/usr/bin/env bash
+# Builds and runs every test: the Release build, then the Debug build with AddressSanitizer and
+# UndefinedBehaviorSanitizer. GUI code runs under a virtual X display.
+# Usage: scripts/test.sh [--release-only]
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh
+
+run_ctest() {
+    local dir=$1
+    xvfb-run -a ctest --test-dir "$dir" --output-on-failure -j "$(nproc)" --timeout 900
+}
+
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build build -j "$(nproc)"
+run_ctest build
+
+if [[ "${1:-}" != "--release-only" ]]; then
+    cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DVOREL_SANITIZE=ON
+    cmake --build build-asan -j "$(nproc)" --target vorel_tests
+    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run_ctest build-asan
+fi

@@ -1,0 +1,70 @@
+#include "cli/CommandLine.h"
+
+#include "cli/DemoLoop.h"
+#include "cli/Render.h"
+#include "core/VorelAudioProcessor.h"
+
+#include <ostream>
+
+namespace vorel::cli
+{
+namespace
+{
+void printUsage(std::ostream& out)
+{
+    out << "usage:\n"
+           "  vorel params                          list every parameter\n"
+           "  vorel render IN OUT [--set ID=VALUE ...] [--block N] [--compensate]\n"
+           "                                        process an audio file (WAV, FLAC, AIFF)\n"
+           "  vorel demo [FOLDER]                   render a synthesized drum loop and compare\n";
+}
+
+int listParameters(std::ostream& out)
+{
+    VorelAudioProcessor processor;
+    out << "id\tname\trange\tdefault\tautomatable\n";
+    for (auto* parameter : processor.getParameters())
+    {
+        auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter);
+        if (ranged == nullptr)
+            continue;
+        const auto& range = ranged->getNormalisableRange();
+        const bool isBool = dynamic_cast<juce::AudioParameterBool*>(ranged) != nullptr;
+        const float defaultValue = ranged->convertFrom0to1(ranged->getDefaultValue());
+
+        out << ranged->getParameterID() << '\t' << ranged->getName(1024) << '\t';
+        if (isBool)
+            out << "0..1 (switch)";
+        else
+            out << range.start << ".." << range.end;
+        out << '\t' << defaultValue << " (" << ranged->getText(ranged->getDefaultValue(), 1024) << ")\t"
+            << (ranged->isAutomatable() ? "yes" : "no") << '\n';
+    }
+    return 0;
+}
+} // namespace
+
+int run(const juce::StringArray& arguments, std::ostream& out, std::ostream& err)
+{
+    if (arguments.isEmpty() || arguments[0] == "--help" || arguments[0] == "-h" || arguments[0] == "help")
+    {
+        printUsage(arguments.isEmpty() ? err : out);
+        return arguments.isEmpty() ? 2 : 0;
+    }
+
+    const auto command = arguments[0];
+    auto rest = arguments;
+    rest.remove(0);
+
+    if (command == "params")
+        return listParameters(out);
+    if (command == "render")
+        return runRender(rest, out, err);
+    if (command == "demo")
+        return runDemo(rest, out, err);
+
+    err << "vorel: unknown command '" << command << "'\n";
+    printUsage(err);
+    return 2;
+}
+} // namespace vorel::cli

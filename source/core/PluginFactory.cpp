@@ -1,0 +1,6 @@
+#include "core/VorelAudioProcessor.h"
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
+{
+    return new VorelAudioProcessor();
+}

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "core/PluginEvents.h"
+#include "core/ServiceContainer.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+#include <string>
+
+namespace managers
+{
+class VorelChain;
+}
+
+/** The plug-in's processor: owns the services and the processing graph, hands every block to
+    the graph and reports the look-ahead as latency. */
+class VorelAudioProcessor : public juce::AudioProcessor,
+                            public PluginProcessorEvents,
+                            public juce::AudioProcessorValueTreeState::Listener
+{
+public:
+    VorelAudioProcessor();
+    ~VorelAudioProcessor() override;
+
+    const juce::String getName() const override;
+    void prepareToPlay(double sampleRate, int maximumExpectedSamplesPerBlock) override;
+    void releaseResources() override {}
+    void processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
+    using juce::AudioProcessor::processBlock;
+
+    double getTailLengthSeconds() const override { return 0.0; }
+    bool acceptsMidi() const override { return false; }
+    bool producesMidi() const override { return false; }
+    bool isMidiEffect() const override { return false; }
+    bool isBusesLayoutSupported(const BusesLayout& layouts) const override;
+
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
+
+    int getNumPrograms() override { return 1; }
+    int getCurrentProgram() override { return 0; }
+    void setCurrentProgram(int) override {}
+    const juce::String getProgramName(int) override { return "Vorel"; }
+    void changeProgramName(int, const juce::String&) override {}
+
+    void getStateInformation(juce::MemoryBlock& destData) override;
+    void setStateInformation(const void* data, int sizeInBytes) override;
+
+    void parameterChanged(const juce::String& parameterID, float newValue) override;
+    void setGuiState(const std::string& name) override { lastGuiState = name; }
+
+    /** Look-ahead latency in samples at a sample rate: the whole part of sr x 0.005. */
+    static int latencyFor(double sampleRate, float lookAheadSeconds = 0.005f) noexcept;
+
+    std::shared_ptr<containers::ServiceContainer> getServices() const { return services; }
+    std::shared_ptr<managers::VorelChain> getChain() const { return chain; }
+    juce::AudioProcessorValueTreeState& getValueTreeState() const;
+    const juce::String& getLastGuiState() const noexcept { return lastGuiState; }
+
+    /** Longest slice the graph is run with; longer host blocks are processed in pieces. */
+    static constexpr int maximumSliceSamples = 4096;
+
+private:
+    void setLatencyIfChanged(int samples);
+
+    juce::String lastGuiState { "singleBand" };
+    float lookAheadSeconds = 0.005f;
+    int reportedLatency = -1;
+    std::string bypassParameterId { "Bypass" };
+    std::shared_ptr<containers::ServiceContainer> services;
+    std::shared_ptr<managers::VorelChain> chain;
+    int preparedBlockSize = 0;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VorelAudioProcessor)
+};

@@ -1,0 +1,100 @@
+#pragma once
+
+#include "core/ParameterDefinition.h"
+#include "dsp/framework/Dsp.h"
+
+#include <memory>
+#include <vector>
+
+namespace zel::effects::eq
+{
+/** One equaliser band. */
+struct Band
+{
+    virtual ~Band() = default;
+    int type = 0;
+    float frequency = 1000.0f;
+    float q = 0.707f;
+    float gain = 1.0f;
+    int order = 1;
+    bool active = true;
+};
+
+/** The bands of an equaliser and how control values reach them. */
+class EqualizerSettings
+{
+public:
+    virtual ~EqualizerSettings() = default;
+    virtual void applyValues(const std::vector<float>& values) = 0;
+    std::vector<std::shared_ptr<Band>> bands;
+};
+} // namespace zel::effects::eq
+
+namespace eq
+{
+/** Presence (4 kHz) and air (10 kHz) high shelves, 0..+12 dB. */
+class AirPreset : public zel::effects::eq::EqualizerSettings
+{
+public:
+    AirPreset();
+    void applyValues(const std::vector<float>& values) override;
+    float presenceMaximumGain = 4.0f;
+    float airMaximumGain = 4.0f;
+};
+
+/** Defaults of the low crossover. */
+class EQ1Preset : public zel::effects::eq::EqualizerSettings
+{
+public:
+    EQ1Preset();
+    void applyValues(const std::vector<float>& values) override;
+};
+
+/** Defaults of the high crossover. */
+class EQ3Preset : public zel::effects::eq::EqualizerSettings
+{
+public:
+    EQ3Preset();
+    void applyValues(const std::vector<float>& values) override;
+};
+} // namespace eq
+
+namespace zel::effects::eq
+{
+/** A small parametric equaliser: stages of IIR filters built from the settings' bands. */
+class Equalizer : public zel::effects::Dsp
+{
+public:
+    explicit Equalizer(std::shared_ptr<EqualizerSettings> settings);
+
+    void initialiseLeaf(juce::AudioProcessor& processor) override;
+    void prepareLeaf() override;
+    void processLeaf(juce::AudioBuffer<float>& buffer, const ProcessorInfo& info) override;
+    virtual void update(const std::vector<std::shared_ptr<Band>>& bands);
+
+protected:
+    std::shared_ptr<EqualizerSettings> settings;
+};
+} // namespace zel::effects::eq
+
+namespace effects
+{
+/** The presence and air shelves. */
+class Air : public zel::effects::eq::Equalizer
+{
+public:
+    Air(const juce::String& presenceName, const juce::String& airName, std::shared_ptr<zel::effects::eq::EqualizerSettings> settings);
+
+    void initialiseLeaf(juce::AudioProcessor& processor) override;
+    void prepareLeaf() override;
+    void updateParameters() override;
+    void attachGui(std::shared_ptr<zel::GUIDefinitionBase>& guiDefinition) override;
+
+private:
+    zel::ParameterDefinition<float> presenceDefinition;
+    juce::SmoothedValue<float> presenceSmoothed;
+    zel::ParameterDefinition<float> airDefinition;
+    juce::SmoothedValue<float> airSmoothed;
+    int rampSteps = 10;
+};
+} // namespace effects

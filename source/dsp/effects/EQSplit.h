@@ -1,0 +1,47 @@
+#pragma once
+
+#include "dsp/framework/Dsp.h"
+
+namespace effects
+{
+/** One crossover half: low-pass (type 0) or high-pass (other types) following one frequency. */
+class EQSplitSingle : public zel::effects::Dsp
+{
+public:
+    EQSplitSingle(const juce::String& parameterId, int type);
+
+    void initialiseLeaf(juce::AudioProcessor& processor) override;
+    void prepareLeaf() override;
+    void updateParameters() override;
+    void processLeaf(juce::AudioBuffer<float>& buffer, const ProcessorInfo& info) override;
+
+private:
+    juce::String parameterId;
+    juce::AudioParameterFloat* frequencyParameter = nullptr;
+    float currentCutoff = 800.0f;
+    juce::dsp::LinkwitzRileyFilter<float> filter;
+    int filterType;
+};
+
+/** The middle band: high-pass at the low crossover, then low-pass at the high crossover. */
+class EQSplitDual : public zel::effects::Dsp
+{
+public:
+    EQSplitDual(const juce::String& lowParameterId, const juce::String& highParameterId);
+
+    void initialiseLeaf(juce::AudioProcessor& processor) override;
+    void prepareLeaf() override;
+    void updateParameters() override;
+    void processLeaf(juce::AudioBuffer<float>& buffer, const ProcessorInfo& info) override;
+
+private:
+    juce::dsp::LinkwitzRileyFilter<float> lowCrossoverFilter;
+    juce::dsp::LinkwitzRileyFilter<float> highCrossoverFilter;
+    juce::String lowParameterId;
+    juce::AudioParameterFloat* lowParameter = nullptr;
+    juce::String highParameterId;
+    juce::AudioParameterFloat* highParameter = nullptr;
+    float currentHighCutoff = 8000.0f;
+    float currentLowCutoff = 800.0f;
+};
+} // namespace effects

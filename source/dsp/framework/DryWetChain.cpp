@@ -1,0 +1,98 @@
+#include "dsp/framework/DryWetChain.h"
+
+#include "core/ParametersTreeStateService.h"
+
+namespace zel::managers
+{
+DryWetChain::DryWetChain(const std::string& name, float defaultValue, float minimum, float maximum,
+                         float wetLatencySecondsToUse)
+    : mix(juce::String(name), defaultValue, minimum, maximum, 1.0f), wetLatencySeconds(wetLatencySecondsToUse)
+{
+}
+
+void DryWetChain::createMixParameter()
+{
+    auto parameter = std::make_unique<juce::AudioParameterFloat>(juce::ParameterID { mix.id, 0 }, mix.id, mix.minimum,
+                                                                 mix.maximum, mix.defaultValue);
+    mix.parameter = parameter.get();
+    paramsService->addParameter(std::move(parameter));
+}
+
+std::shared_ptr<zel::services::ParametersTreeStateService>& DryWetChain::getParamsService()
+{
+    return paramsService;
+}
+
+void DryWetChain::initialise(juce::AudioProcessor& processor)
+{
+    createMixParameter();
+    mixSmoother.setCurrentAndTargetValue(mix.value);
+    mixSmoother.reset(0);
+    mixerSpec = { processor.getSampleRate(), 4096, (juce::uint32) processor.getTotalNumInputChannels() };
+    mixer.setWetMixProportion(juce::jlimit(0.0f, 1.0f, mix.value));
+    mixer.setWetLatency(wetLatencySamples(processor.getSampleRate()));
+    EffectsChain::initialise(processor);
+}
+
+void DryWetChain::prepareMixer()
+{
+    if (mixerSpec.sampleRate <= 0.0 || mixerSpec.numChannels == 0)
+        return;
+    mixer.prepare(mixerSpec);
+    mixer.setWetLatency(wetLatencySamples(mixerSpec.sampleRate));
+}
+
+void DryWetChain::prepare(double sampleRate, int maximumBlockSize)
+{
+    mixerSpec.sampleRate = sampleRate;
+    dryBuffer.setSize(2, juce::jmax(1, maximumBlockSize), true, false, true);
+    prepareMixer();
+    EffectsChain::prepare(sampleRate, maximumBlockSize);
+}
+
+void DryWetChain::updateParameters()
+{
+    mix.value = mix.current();
+    mixSmoother.setTargetValue(mix.value);
+    mixer.setWetMixProportion(juce::jlimit(0.0f, 1.0f, mixSmoother.getNextValue()));
+    EffectsChain::updateParameters();
+}
+
+void DryWetChain::process(juce::AudioBuffer<float>& buffer, const ProcessorInfo& info)
+{
+    if (! juce::approximatelyEqual(info.sampleRate, mixerSpec.sampleRate)
+        || (juce::uint32) juce::jmax(0, info.numChannels) != mixerSpec.numChannels)
+    {
+        mixerSpec.sampleRate = info.sampleRate;
+        mixerSpec.numChannels = (juce::uint32) juce::jmax(0, info.numChannels);
+        prepareMixer();
+    }
+
+    dryBuffer.makeCopyOf(buffer, true);
+
+    EffectsChain::process(buffer, info);
+
+    if (mixerSpec.sampleRate <= 0.0 || mixerSpec.numChannels == 0)
+        return;
+
+    const int channels = juce::jmin(buffer.getNumChannels(), (int) mixerSpec.numChannels);
+    const auto numSamples = (size_t) buffer.getNumSamples();
+    juce::dsp::AudioBlock<float> dry(dryBuffer.getArrayOfWritePointers(), (size_t) channels, numSamples);
+    juce::dsp::AudioBlock<float> wet(buffer.getArrayOfWritePointers(), (size_t) channels, numSamples);
+    mixer.pushDrySamples(dry);
+    mixer.mixWetSamples(wet);
+}
+} // namespace zel::managers
+
+namespace managers
+{
+void DryWetGlobal::attachGui(std::shared_ptr<zel::GUIDefinitionBase>& guiDefinition)
+{
+    EffectsChain::attachGui(guiDefinition);
+}
+
+void DryWetNyCompression::attachGui(std::shared_ptr<zel::GUIDefinitionBase>& guiDefinition)
+{
+    EffectsChain::attachGui(guiDefinition);
+}
+} // namespace managers

@@ -1,0 +1,64 @@
+#pragma once
+
+#include "core/ParameterDefinition.h"
+#include "dsp/framework/EffectsChain.h"
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <string>
+
+namespace zel::managers
+{
+/** Runs its elements as the wet path and mixes them with the dry input, delayed by the wet
+    path's latency, by a mix parameter it creates itself. */
+class DryWetChain : public EffectsChain
+{
+public:
+    DryWetChain(const std::string& name, float defaultValue, float minimum, float maximum, float wetLatencySeconds);
+
+    void process(juce::AudioBuffer<float>& buffer, const ProcessorInfo& info) override;
+    void prepare(double sampleRate, int maximumBlockSize) override;
+    void updateParameters() override;
+    void initialise(juce::AudioProcessor& processor) override;
+
+    virtual void createMixParameter();
+    virtual std::shared_ptr<zel::services::ParametersTreeStateService>& getParamsService();
+
+    const ParameterDefinition<float>& getMixDefinition() const noexcept { return mix; }
+
+    /** The mixer's dry delay in samples for a sample rate (single precision, unrounded). */
+    float wetLatencySamples(double sampleRate) const noexcept { return (float) sampleRate * wetLatencySeconds; }
+
+    static constexpr int maximumWetLatency = 4096;
+
+protected:
+    ParameterDefinition<float> mix;
+    float wetLatencySeconds;
+    juce::AudioBuffer<float> dryBuffer;
+    juce::dsp::DryWetMixer<float> mixer { maximumWetLatency };
+    juce::dsp::ProcessSpec mixerSpec { 0.0, 4096, 0 };
+    juce::SmoothedValue<float> mixSmoother;
+
+private:
+    void prepareMixer();
+};
+} // namespace zel::managers
+
+namespace managers
+{
+/** The global dry/wet ("Mix") around all shaping and limiting. */
+class DryWetGlobal : public zel::managers::DryWetChain
+{
+public:
+    using DryWetChain::DryWetChain;
+    void attachGui(std::shared_ptr<zel::GUIDefinitionBase>& guiDefinition) override;
+};
+
+/** The parallel-compression mix ("NYC"). */
+class DryWetNyCompression : public zel::managers::DryWetChain
+{
+public:
+    using DryWetChain::DryWetChain;
+    void attachGui(std::shared_ptr<zel::GUIDefinitionBase>& guiDefinition) override;
+};
+} // namespace managers

@@ -1,0 +1,147 @@
+#include "dsp/framework/SplitChain.h"
+
+namespace zel::managers
+{
+SplitChain::SplitChain() = default;
+
+SplitChain::~SplitChain()
+{
+    stopWorkers();
+}
+
+void SplitChain::startWorkers(size_t count)
+{
+    if (workers.size() == count)
+        return;
+
+    stopWorkers();
+    quit.store(false);
+    for (size_t i = 0; i < count; ++i)
+        workers.emplace_back([this, i] { workerLoop(i); });
+}
+
+void SplitChain::stopWorkers()
+{
+    if (workers.empty())
+        return;
+
+    quit.store(true);
+    generation.fetch_add(1);
+    generation.notify_all();
+    for (auto& worker : workers)
+        worker.join();
+    workers.clear();
+}
+
+void SplitChain::workerLoop(size_t workerIndex)
+{
+    juce::uint32 seen = generation.load();
+    const size_t stride = workers.size() + 1;
+
+    for (;;)
+    {
+        generation.wait(seen);
+        seen = generation.load();
+        if (quit.load())
+            return;
+
+        for (size_t band = workerIndex + 1; band < elements.size(); band += stride)
+            runBand(band);
+
+        if (pending.fetch_sub(1) == 1)
+            pending.notify_one();
+    }
+}
+
+void SplitChain::runBand(size_t index)
+{
+    if (bandActive[index] != 0)
+        elements[index]->second->node->process(bandBuffers[index], *currentInfo);
+}
+
+void SplitChain::prepare(double sampleRate, int maximumBlockSize)
+{
+    const int samples = juce::jmax(1, maximumBlockSize);
+    bandBuffers.clear();
+    bandBuffers.reserve(elements.size());
+    for (size_t i = 0; i < elements.size(); ++i)
+        bandBuffers.emplace_back(maxBandChannels, samples);
+    bandActive.assign(elements.size(), 0);
+
+    for (const auto& element : elements)
+        element->second->node->prepare(sampleRate, maximumBlockSize);
+
+    // One band runs on the calling thread; the others get a worker each (two at most: two
+    // workers and the caller already cover three bands).
+    startWorkers(elements.size() > 1 ? juce::jmin<size_t>(elements.size() - 1, 2) : 0);
+}
+
+void SplitChain::updateParameters()
+{
+    for (const auto& element : elements)
+        element->second->node->updateParameters();
+}
+
+void SplitChain::process(juce::AudioBuffer<float>& buffer, const ProcessorInfo& info)
+{
+    const int numChannels = buffer.getNumChannels();
+    const int numSamples = buffer.getNumSamples();
+
+    if (bandBuffers.size() != elements.size())
+    {
+        // Not prepared: nothing can be split without allocating, so the block passes unchanged.
+        return;
+    }
+
+    for (size_t i = 0; i < elements.size(); ++i)
+    {
+        auto& band = bandBuffers[i];
+        // Resizing within the prepared size keeps the allocation.
+        band.setSize(numChannels, numSamples, false, false, true);
+        bandActive[i] = elements[i]->second->isActive() ? 1 : 0;
+
+        if (bandActive[i] == 0 || buffer.hasBeenCleared())
+            band.clear();
+        else
+            for (int c = 0; c < numChannels; ++c)
+                band.copyFrom(c, 0, buffer, c, 0, numSamples);
+    }
+
+    currentInfo = &info;
+
+    if (! workers.empty() && numSamples >= parallelThreshold)
+    {
+        pending.store((int) workers.size());
+        generation.fetch_add(1);
+        generation.notify_all();
+
+        for (size_t band = 0; band < elements.size(); band += workers.size() + 1)
+            runBand(band);
+
+        for (int left = pending.load(); left != 0; left = pending.load())
+            pending.wait(left);
+    }
+    else
+    {
+        for (size_t band = 0; band < elements.size(); ++band)
+            runBand(band);
+    }
+
+    buffer.clear();
+    bool first = true;
+    for (size_t i = 0; i < bandBuffers.size(); ++i)
+    {
+        const auto& band = bandBuffers[i];
+        if (band.hasBeenCleared())
+            continue;
+        for (int c = 0; c < juce::jmin(info.numChannels, numChannels); ++c)
+        {
+            if (first)
+                buffer.copyFrom(c, 0, band, c, 0, numSamples);
+            else
+                buffer.addFrom(c, 0, band, c, 0, numSamples);
+        }
+        first = false;
+    }
+}
+} // namespace zel::managers

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "dsp/framework/EffectsChain.h"
+
+#include <atomic>
+#include <thread>
+#include <vector>
+
+namespace zel::managers
+{
+/** Gives every element its own copy of the block, runs the elements side by side and sums their
+    outputs. Inactive elements contribute silence.
+
+    The band paths run on worker threads that are started at prepare and live until the chain is
+    destroyed; per block nothing is created, allocated or locked. Blocks shorter than
+    `parallelThreshold` samples are run on the calling thread alone, where waking the workers
+    would cost more than it saves. Each band only ever touches its own buffer and nodes, and the
+    sum is formed in element order on the calling thread, so the output is bit-identical whoever
+    runs a band. */
+class SplitChain : public EffectsChain
+{
+public:
+    SplitChain();
+    ~SplitChain() override;
+
+    void process(juce::AudioBuffer<float>& buffer, const ProcessorInfo& info) override;
+    void prepare(double sampleRate, int maximumBlockSize) override;
+    void updateParameters() override;
+
+    /** Blocks at least this long are shared out to the worker threads. */
+    void setParallelThreshold(int numSamples) noexcept { parallelThreshold = numSamples; }
+    int getNumWorkers() const noexcept { return (int) workers.size(); }
+
+    static constexpr int maxBandChannels = 7;
+
+private:
+    void startWorkers(size_t count);
+    void stopWorkers();
+    void workerLoop(size_t workerIndex);
+    void runBand(size_t index);
+
+    std::vector<juce::AudioBuffer<float>> bandBuffers;
+    std::vector<char> bandActive;
+    int parallelThreshold = 256;
+
+    // Work hand-over: the audio thread publishes a block by bumping `generation`; each worker runs
+    // the bands i with i % (workers + 1) == worker + 1 and decrements `pending`.
+    std::vector<std::thread> workers;
+    std::atomic<juce::uint32> generation { 0 };
+    std::atomic<int> pending { 0 };
+    std::atomic<bool> quit { false };
+    const ProcessorInfo* currentInfo = nullptr;
+};
+} // namespace zel::managers

@@ -1,0 +1,228 @@
+#include "dsp/vorel_chain/VorelChain.h"
+
+#include "core/AudioParameterNotAutomatable.h"
+#include "core/ParametersTreeStateService.h"
+#include "dsp/effects/Air.h"
+#include "dsp/effects/EQSplit.h"
+#include "dsp/effects/Gain.h"
+#include "dsp/effects/Limiter.h"
+#include "dsp/effects/NYCompression.h"
+#include "dsp/effects/SoftClipper.h"
+#include "dsp/effects/TransientShaper.h"
+#include "dsp/effects/WaveformTaps.h"
+#include "dsp/framework/DryWetChain.h"
+#include "dsp/framework/PathChoiceChain.h"
+#include "dsp/framework/SplitChain.h"
+
+namespace managers
+{
+using zel::managers::EffectsChain;
+using zel::managers::PathChoiceChain;
+using zel::managers::SplitChain;
+using BoolDefinition = zel::ParameterDefinition<bool>;
+
+VorelChain::VorelChain(std::shared_ptr<services::WaveformBufferQueueService> waveformQueueToUse,
+                       std::shared_ptr<services::SpectrumBufferQueueService> spectrumQueueToUse,
+                       const std::string& limiterOrSoftClipperId, const std::string& singleOrMultiId,
+                       const std::string& thresholdId, const std::string& frequencyLowId,
+                       const std::string& frequencyHighId, const std::string& solo1Id, const std::string& mute1Id,
+                       const std::string& off1Id, const std::string& solo2Id, const std::string& mute2Id,
+                       const std::string& off2Id, const std::string& solo3Id, const std::string& mute3Id,
+                       const std::string& off3Id, const std::string& bypassId, float lookAhead)
+    : bypass(BoolDefinition::boolean(bypassId, true)),
+      limiterOrSoftClipper(BoolDefinition::boolean(limiterOrSoftClipperId, true)),
+      singleOrMulti(BoolDefinition::boolean(singleOrMultiId, true)),
+      solo1(BoolDefinition::boolean(solo1Id, false)), mute1(BoolDefinition::boolean(mute1Id, false)),
+      off1(BoolDefinition::boolean(off1Id, false)), solo2(BoolDefinition::boolean(solo2Id, false)),
+      mute2(BoolDefinition::boolean(mute2Id, false)), off2(BoolDefinition::boolean(off2Id, false)),
+      solo3(BoolDefinition::boolean(solo3Id, false)), mute3(BoolDefinition::boolean(mute3Id, false)),
+      off3(BoolDefinition::boolean(off3Id, false)),
+      threshold(juce::String(thresholdId), 0.0f, -50.0f, 0.0f, 2.0f),
+      frequencyLow(juce::String(frequencyLowId), 800.0f, 50.0f, 15000.0f, 0.199f),
+      frequencyHigh(juce::String(frequencyHighId), 8000.0f, 50.0f, 15000.0f, 0.199f), lookAheadSeconds(lookAhead),
+      thresholdText([](float value, int) { return juce::String(value, 2) + " dB"; }),
+      waveformQueue(std::move(waveformQueueToUse)), spectrumQueue(std::move(spectrumQueueToUse))
+{
+}
+
+std::unique_ptr<juce::AudioParameterBool> VorelChain::makeBool(BoolDefinition& definition, const juce::String& onText,
+                                                               const juce::String& offText)
+{
+    auto parameter = std::make_unique<juce::AudioParameterBool>(
+        juce::ParameterID { definition.id, 0 }, definition.id, definition.defaultValue,
+        juce::AudioParameterBoolAttributes().withStringFromValueFunction(
+            [onText, offText](bool value, int) { return value ? onText : offText; }));
+    definition.parameter = parameter.get();
+    return parameter;
+}
+
+std::unique_ptr<juce::AudioParameterBool> VorelChain::makeBandButton(BoolDefinition& definition)
+{
+    auto parameter = std::make_unique<zel::helpers::audio_parameter::AudioParameterBoolNotAutomatable>(
+        juce::ParameterID { definition.id, 0 }, definition.id, definition.defaultValue);
+    definition.parameter = parameter.get();
+    return parameter;
+}
+
+void VorelChain::initialise(juce::AudioProcessor& processor)
+{
+    // "Bypass" reads as the state of the bypass: "Off" while the effect runs.
+    paramsService->addParameter(makeBool(bypass, "Off", "On"));
+
+    auto gainInput = std::make_shared<effects::GainInput>("Input Gain");
+    auto gainOutput = std::make_shared<effects::GainOutput>("Output Gain");
+    auto dryWetGlobal = std::make_shared<DryWetGlobal>("Mix", 1.0f, 0.0f, 1.0f, lookAheadSeconds);
+    auto inputWaveform = std::make_shared<effects::InputWaveform>(waveformQueue, lookAheadSeconds);
+    auto outputWaveform = std::make_shared<effects::OutputWaveform>(waveformQueue);
+    auto airPreset = std::make_shared<eq::AirPreset>();
+    auto air = std::make_shared<effects::Air>("Presence", "Air", airPreset);
+
+    // Limiter or soft clipper.
+    paramsService->addParameter(makeBool(limiterOrSoftClipper, "Soft Clipper", "Limiter"));
+    {
+        auto parameter = std::make_unique<juce::AudioParameterFloat>(
+            juce::ParameterID { threshold.id, 0 }, threshold.id,
+            juce::NormalisableRange<float>(threshold.minimum, threshold.maximum, 0.0f, threshold.skew), threshold.defaultValue,
+            juce::AudioParameterFloatAttributes().withStringFromValueFunction(thresholdText));
+        threshold.parameter = parameter.get();
+        paramsService->addParameter(std::move(parameter));
+    }
+    auto limiterChoice = std::make_shared<PathChoiceChain>(limiterOrSoftClipper.parameter);
+    auto limiter = std::make_shared<effects::Limiter>(threshold.id, lookAheadSeconds);
+    auto softClipper = std::make_shared<effects::SoftClipper>(threshold.id, lookAheadSeconds);
+    limiterChoice->addElement(limiterId, limiter)->addElement(softClipperId, softClipper);
+    limiterChoice->mapChoice(0, limiterId);
+    limiterChoice->mapChoice(1, softClipperId);
+
+    // Single or multi-band.
+    paramsService->addParameter(makeBool(singleOrMulti, "Single Band", "Multi Band"));
+
+    for (auto* definition : { &solo1, &mute1, &off1, &solo2, &mute2, &off2, &solo3, &mute3, &off3 })
+        paramsService->addParameter(makeBandButton(*definition));
+
+    for (auto* definition : { &frequencyLow, &frequencyHigh })
+    {
+        auto parameter = std::make_unique<zel::helpers::audio_parameter::AudioParameterFloatNotAutomatable>(
+            juce::ParameterID { definition->id, 0 }, definition->id,
+            juce::NormalisableRange<float>(definition->minimum, definition->maximum, 0.1f, definition->skew),
+            definition->defaultValue, juce::AudioParameterFloatAttributes().withLabel("Hz"));
+        definition->parameter = parameter.get();
+        paramsService->addParameter(std::move(parameter));
+    }
+
+    auto splitLow = std::make_shared<effects::EQSplitSingle>(frequencyLow.id, 0);
+    auto splitMid = std::make_shared<effects::EQSplitDual>(frequencyLow.id, frequencyHigh.id);
+    auto splitHigh = std::make_shared<effects::EQSplitSingle>(frequencyHigh.id, 1);
+    auto shaper1 = std::make_shared<effects::TransientShaper1>();
+    auto shaper2 = std::make_shared<effects::TransientShaper2>();
+    auto shaper3 = std::make_shared<effects::TransientShaper3>();
+
+    auto band1 = std::make_shared<EffectsChain>();
+    band1->addElement(splitLowId, splitLow)->addElement(shaper1Id, shaper1, mute1.parameter, true);
+    auto band2 = std::make_shared<EffectsChain>();
+    band2->addElement(splitMidId, splitMid)->addElement(shaper2Id, shaper2, mute2.parameter, true);
+    auto band3 = std::make_shared<EffectsChain>();
+    band3->addElement(splitHighId, splitHigh)->addElement(shaper3Id, shaper3, mute3.parameter, true);
+
+    auto split = std::make_shared<SplitChain>();
+    split->addElement(band1Id, band1, off1.parameter, true)
+        ->addElement(band2Id, band2, off2.parameter, true)
+        ->addElement(band3Id, band3, off3.parameter, true);
+
+    auto singleMultiChoice = std::make_shared<PathChoiceChain>(singleOrMulti.parameter);
+    auto shaperSingle = std::make_shared<effects::TransientShaperSingle>();
+    singleMultiChoice->addElement(splitId, split)->addElement(shaperSingleId, shaperSingle);
+    singleMultiChoice->mapChoice(0, splitId);
+    singleMultiChoice->mapChoice(1, shaperSingleId);
+
+    auto nyCompression = std::make_shared<effects::NYCompression>();
+    auto nyCompressionMix = std::make_shared<DryWetNyCompression>("NYC", 0.0f, 0.0f, 0.5f, 0.0f);
+    nyCompressionMix->addElement(nyCompressionId, nyCompression);
+
+    dryWetGlobal->addElement(singleMultiChoiceId, singleMultiChoice)
+        ->addElement(nyCompressionMixId, nyCompressionMix)
+        ->addElement(airId, air)
+        ->addElement(limiterChoiceId, limiterChoice)
+        ->addElement(outputWaveformId, outputWaveform);
+
+    auto root = std::make_shared<EffectsChain>();
+    root->addElement(gainInputId, gainInput)
+        ->addElement(inputWaveformId, inputWaveform)
+        ->addElement(mixId, dryWetGlobal)
+        ->addElement(gainOutputId, gainOutput);
+
+    addElement(rootId, root, bypass.parameter, false);
+
+    EffectsChain::initialise(processor);
+
+    paramsService->createValueTreeState(processor, "VorelChain");
+}
+
+void VorelChain::process(juce::AudioBuffer<float>& buffer, const ProcessorInfo& info)
+{
+    if (spectrumQueue != nullptr && (bypass.parameter == nullptr || bypass.parameter->get()))
+        spectrumQueue->push(buffer, info.numSamples);
+
+    EffectsChain::process(buffer, info);
+
+    publishReadOuts(info.sampleRate);
+}
+
+void VorelChain::publishReadOuts(double sampleRate)
+{
+    if (! juce::approximatelyEqual(sampleRate, shownSampleRate))
+    {
+        shownSampleRate = sampleRate;
+        shownSampleRateAtomic.store(sampleRate, std::memory_order_relaxed);
+    }
+
+    const float low = frequencyLow.current();
+    if (! juce::approximatelyEqual(low, shownFrequencyLow))
+    {
+        shownFrequencyLow = low;
+        shownFrequencyLowAtomic.store(low, std::memory_order_relaxed);
+    }
+
+    const float high = frequencyHigh.current();
+    if (! juce::approximatelyEqual(high, shownFrequencyHigh))
+    {
+        shownFrequencyHigh = high;
+        shownFrequencyHighAtomic.store(high, std::memory_order_relaxed);
+    }
+
+    auto publish = [](const BoolDefinition& definition, bool& shown, std::atomic<bool>& atomic)
+    {
+        const bool value = definition.current();
+        if (value != shown)
+        {
+            shown = value;
+            atomic.store(value, std::memory_order_relaxed);
+        }
+    };
+    publish(off1, shownOff1, shownOff1Atomic);
+    publish(off2, shownOff2, shownOff2Atomic);
+    publish(off3, shownOff3, shownOff3Atomic);
+}
+
+bool VorelChain::getShownOff(int band) const noexcept
+{
+    switch (band)
+    {
+        case 1: return shownOff1Atomic.load(std::memory_order_relaxed);
+        case 2: return shownOff2Atomic.load(std::memory_order_relaxed);
+        case 3: return shownOff3Atomic.load(std::memory_order_relaxed);
+        default: return false;
+    }
+}
+
+void VorelChain::attachGui(std::shared_ptr<zel::GUIDefinitionBase>& guiDefinition)
+{
+    EffectsChain::attachGui(guiDefinition);
+}
+
+void VorelChain::detachGui()
+{
+    guiAttached = false;
+    EffectsChain::detachGui();
+}
+} // namespace managers

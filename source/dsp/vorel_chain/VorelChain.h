@@ -1,0 +1,95 @@
+#pragma once
+
+#include "core/ParameterDefinition.h"
+#include "dsp/framework/EffectsChain.h"
+#include "services/analysis/SpectrumBufferQueueService.h"
+#include "services/analysis/WaveformBufferQueueService.h"
+
+#include <atomic>
+#include <string>
+
+namespace managers
+{
+/** The product's processing graph and the root node the processor drives:
+    input gain -> input waveform -> [Mix: single/multi-band shaping -> NYC -> presence/air ->
+    limiter or soft clipper -> output waveform] -> output gain, all skipped while "Bypass" is false. */
+class VorelChain : public zel::managers::EffectsChain
+{
+public:
+    /** Element ids of the graph. */
+    enum ElementId
+    {
+        gainInputId = 1,
+        inputWaveformId = 2,
+        splitLowId = 3,
+        shaper1Id = 4,
+        splitMidId = 5,
+        shaper2Id = 6,
+        splitHighId = 7,
+        shaper3Id = 8,
+        shaperSingleId = 9,
+        nyCompressionMixId = 10,
+        nyCompressionId = 11,
+        airId = 12,
+        limiterId = 13,
+        softClipperId = 14,
+        outputWaveformId = 15,
+        gainOutputId = 16,
+        rootId = 17,
+        mixId = 18,
+        singleMultiChoiceId = 19,
+        splitId = 20,
+        band1Id = 21,
+        band2Id = 22,
+        band3Id = 23,
+        limiterChoiceId = 25
+    };
+
+    VorelChain(std::shared_ptr<services::WaveformBufferQueueService> waveformQueue,
+               std::shared_ptr<services::SpectrumBufferQueueService> spectrumQueue,
+               const std::string& limiterOrSoftClipperId, const std::string& singleOrMultiId,
+               const std::string& thresholdId, const std::string& frequencyLowId, const std::string& frequencyHighId,
+               const std::string& solo1Id, const std::string& mute1Id, const std::string& off1Id,
+               const std::string& solo2Id, const std::string& mute2Id, const std::string& off2Id,
+               const std::string& solo3Id, const std::string& mute3Id, const std::string& off3Id,
+               const std::string& bypassId, float lookAheadSeconds);
+
+    void initialise(juce::AudioProcessor& processor) override;
+    void process(juce::AudioBuffer<float>& buffer, const ProcessorInfo& info) override;
+    void attachGui(std::shared_ptr<zel::GUIDefinitionBase>& guiDefinition) override;
+    void detachGui() override;
+
+    /** Read-outs for the editor (published by the audio thread). */
+    double getShownSampleRate() const noexcept { return shownSampleRateAtomic.load(std::memory_order_relaxed); }
+    float getShownFrequencyLow() const noexcept { return shownFrequencyLowAtomic.load(std::memory_order_relaxed); }
+    float getShownFrequencyHigh() const noexcept { return shownFrequencyHighAtomic.load(std::memory_order_relaxed); }
+    bool getShownOff(int band) const noexcept;
+
+private:
+    std::unique_ptr<juce::AudioParameterBool> makeBool(zel::ParameterDefinition<bool>& definition, const juce::String& onText,
+                                                       const juce::String& offText);
+    std::unique_ptr<juce::AudioParameterBool> makeBandButton(zel::ParameterDefinition<bool>& definition);
+    void publishReadOuts(double sampleRate);
+
+    zel::ParameterDefinition<bool> bypass;
+    zel::ParameterDefinition<bool> limiterOrSoftClipper;
+    zel::ParameterDefinition<bool> singleOrMulti;
+    zel::ParameterDefinition<bool> solo1, mute1, off1, solo2, mute2, off2, solo3, mute3, off3;
+    zel::ParameterDefinition<float> threshold;
+    zel::ParameterDefinition<float> frequencyLow, frequencyHigh;
+    float lookAheadSeconds;
+    TextFunction thresholdText;
+
+    std::shared_ptr<services::WaveformBufferQueueService> waveformQueue;
+    std::shared_ptr<services::SpectrumBufferQueueService> spectrumQueue;
+
+    double shownSampleRate = 44100.0;
+    std::atomic<double> shownSampleRateAtomic { 44100.0 };
+    float shownFrequencyLow = 800.0f;
+    std::atomic<float> shownFrequencyLowAtomic { 800.0f };
+    float shownFrequencyHigh = 8000.0f;
+    std::atomic<float> shownFrequencyHighAtomic { 8000.0f };
+    bool shownOff1 = false, shownOff2 = false, shownOff3 = false;
+    std::atomic<bool> shownOff1Atomic { false }, shownOff2Atomic { false }, shownOff3Atomic { false };
+};
+} // namespace managers
