@@ -62,12 +62,151 @@ void EQ3Preset::applyValues(const std::vector<float>& values)
 
 namespace zel::effects::eq
 {
+namespace
+{
+using Coefficients = juce::dsp::IIR::Coefficients<float>;
+using ArrayCoefficients = juce::dsp::IIR::ArrayCoefficients<float>;
+
+/** Keeps a band's frequency inside (0, Nyquist) so that the designs stay defined. */
+float usableFrequency(float frequency, double sampleRate) noexcept
+{
+    return juce::jlimit(1.0f, juce::jmax(1.0f, (float) sampleRate * 0.5f - 2.0f), frequency);
+}
+} // namespace
+
 Equalizer::Equalizer(std::shared_ptr<EqualizerSettings> settingsToUse) : settings(std::move(settingsToUse)) {}
 
-void Equalizer::initialiseLeaf(juce::AudioProcessor&) {}
-void Equalizer::prepareLeaf() {}
-void Equalizer::processLeaf(juce::AudioBuffer<float>&, const ProcessorInfo&) {}
-void Equalizer::update(const std::vector<std::shared_ptr<Band>>&) {}
+Equalizer::~Equalizer() = default;
+
+void Equalizer::initialiseLeaf(juce::AudioProcessor&)
+{
+    if (settings != nullptr)
+        update(settings->bands);
+}
+
+void Equalizer::update(const std::vector<std::shared_ptr<Band>>& bands)
+{
+    const double sampleRate = spec.sampleRate;
+    if (! (sampleRate > 0.0))
+        return;
+
+    int stageIndex = 0;
+    bool appended = false;
+
+    auto applyValues = [&](const auto& values)
+    {
+        if (stageIndex < stages.size())
+        {
+            *stages.getUnchecked(stageIndex)->coefficients = values;
+        }
+        else
+        {
+            stages.add(new Stage(new Coefficients(values)));
+            appended = true;
+        }
+        ++stageIndex;
+    };
+
+    auto applySet = [&](const Coefficients::Ptr& set)
+    {
+        if (stageIndex < stages.size())
+        {
+            *stages.getUnchecked(stageIndex)->coefficients = *set;
+        }
+        else
+        {
+            stages.add(new Stage(set));
+            appended = true;
+        }
+        ++stageIndex;
+    };
+
+    for (const auto& band : bands)
+    {
+        if (band == nullptr || ! band->active)
+            continue;
+
+        const float frequency = usableFrequency(band->frequency, sampleRate);
+        switch (band->type)
+        {
+            case 0: applyValues(ArrayCoefficients::makeHighPass(sampleRate, frequency, band->q)); break;
+            case 1: applyValues(ArrayCoefficients::makeLowShelf(sampleRate, frequency, band->q, band->gain)); break;
+            case 2: applyValues(ArrayCoefficients::makePeakFilter(sampleRate, frequency, band->q, band->gain)); break;
+            case 3: applyValues(ArrayCoefficients::makeHighShelf(sampleRate, frequency, band->q, band->gain)); break;
+            case 4: applyValues(ArrayCoefficients::makeLowPass(sampleRate, frequency, band->q)); break;
+            case 5: applyValues(ArrayCoefficients::makeFirstOrderLowPass(sampleRate, frequency)); break;
+            case 6:
+                for (auto* set : juce::dsp::FilterDesign<float>::designIIRLowpassHighOrderButterworthMethod(frequency, sampleRate, band->order))
+                    applySet(set);
+                break;
+            case 7:
+                for (auto* set : juce::dsp::FilterDesign<float>::designIIRHighpassHighOrderButterworthMethod(frequency, sampleRate, band->order))
+                    applySet(set);
+                break;
+            default: break;
+        }
+    }
+
+    // Bands that went inactive leave no stage behind.
+    const bool removed = stages.size() > stageIndex;
+    if (removed)
+        stages.removeRange(stageIndex, stages.size() - stageIndex);
+
+    if (appended)
+        prepareStages();
+}
+
+void Equalizer::prepareStages()
+{
+    const int numChannels = (int) spec.numChannels;
+    for (auto* stage : stages)
+    {
+        if (stage->filters.size() > numChannels)
+            stage->filters.removeRange(numChannels, stage->filters.size() - numChannels);
+        while (stage->filters.size() < numChannels)
+            stage->filters.add(new juce::dsp::IIR::Filter<float>(stage->coefficients));
+        for (auto* filter : stage->filters)
+            filter->reset();
+    }
+}
+
+void Equalizer::prepareLeaf()
+{
+    // Always recompute: the stages may hold coefficients for another rate.
+    if (settings != nullptr)
+        update(settings->bands);
+    prepareStages();
+}
+
+void Equalizer::processLeaf(juce::AudioBuffer<float>& buffer, const ProcessorInfo& info)
+{
+    const int numSamples = juce::jmin(info.numSamples, buffer.getNumSamples());
+    const int numChannels = juce::jmin(info.numChannels, buffer.getNumChannels());
+    if (numSamples <= 0)
+        return;
+
+    for (auto* stage : stages)
+    {
+        const int channels = juce::jmin(numChannels, stage->filters.size());
+        for (int c = 0; c < channels; ++c)
+        {
+            float* samples = buffer.getWritePointer(c);
+            juce::dsp::AudioBlock<float> block(&samples, 1, (size_t) numSamples);
+            auto* filter = stage->filters.getUnchecked(c);
+            filter->process(juce::dsp::ProcessContextReplacing<float>(block));
+            filter->snapToZero(); // state values within 1e-8 of 0 become 0
+        }
+    }
+}
+
+double Equalizer::getMagnitudeForFrequency(double frequency) const noexcept
+{
+    double magnitude = 1.0;
+    if (spec.sampleRate > 0.0)
+        for (auto* stage : stages)
+            magnitude *= stage->coefficients->getMagnitudeForFrequency(frequency, spec.sampleRate);
+    return magnitude;
+}
 } // namespace zel::effects::eq
 
 namespace effects
@@ -78,6 +217,8 @@ Air::Air(const juce::String& presenceName, const juce::String& airName,
       airDefinition(airName, 0.0f, 0.0f, 1.0f)
 {
 }
+
+Air::~Air() = default;
 
 void Air::initialiseLeaf(juce::AudioProcessor& processor)
 {
@@ -92,12 +233,44 @@ void Air::initialiseLeaf(juce::AudioProcessor& processor)
         airDefinition.defaultValue, attributes);
     presenceDefinition.parameter = presence.get();
     airDefinition.parameter = air.get();
-    paramsService->addParameter(std::move(presence));
-    paramsService->addParameter(std::move(air));
+    if (paramsService != nullptr)
+    {
+        paramsService->addParameter(std::move(presence));
+        paramsService->addParameter(std::move(air));
+    }
+
+    presenceSmoothed.setCurrentAndTargetValue(presenceDefinition.value);
+    airSmoothed.setCurrentAndTargetValue(airDefinition.value);
     Equalizer::initialiseLeaf(processor);
 }
 
-void Air::prepareLeaf() {}
-void Air::updateParameters() {}
+void Air::prepareLeaf()
+{
+    presenceSmoothed.reset(rampSteps);
+    airSmoothed.reset(rampSteps);
+    Equalizer::prepareLeaf();
+}
+
+void Air::updateParameters()
+{
+    presenceSmoothed.setTargetValue(presenceDefinition.current());
+    airSmoothed.setTargetValue(airDefinition.current());
+
+    // One step per block: a change ramps over rampSteps blocks.
+    const float presence = presenceSmoothed.getNextValue();
+    const float air = airSmoothed.getNextValue();
+
+    if ((juce::approximatelyEqual(presence, presenceDefinition.value) && juce::approximatelyEqual(air, airDefinition.value))
+        || ! (spec.sampleRate > 0.0) || settings == nullptr)
+        return;
+
+    // Shelf gains 1 + 3 p and 1 + 3 a (0..+12.04 dB).
+    controlValues[0] = presence;
+    controlValues[1] = air;
+    settings->applyValues(controlValues);
+    update(settings->bands);
+    presenceDefinition.value = presence;
+    airDefinition.value = air;
+}
 void Air::attachGui(std::shared_ptr<zel::GUIDefinitionBase>&) {}
 } // namespace effects

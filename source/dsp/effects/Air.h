@@ -61,29 +61,54 @@ public:
 
 namespace zel::effects::eq
 {
-/** A small parametric equaliser: stages of IIR filters built from the settings' bands. */
+/** A small parametric equaliser: stages of IIR filters built from the settings' bands, run in series.
+    Each stage holds one coefficient set shared by one filter per channel. */
 class Equalizer : public zel::effects::Dsp
 {
 public:
     explicit Equalizer(std::shared_ptr<EqualizerSettings> settings);
+    ~Equalizer() override;
 
     void initialiseLeaf(juce::AudioProcessor& processor) override;
     void prepareLeaf() override;
     void processLeaf(juce::AudioBuffer<float>& buffer, const ProcessorInfo& info) override;
+
+    /** Recomputes the stages' coefficients from the bands at the current rate. Coefficients are copied
+        into the existing stages, so that the filters keep their state and, for the biquad types (0..5),
+        nothing is allocated; the Butterworth types (6, 7) come from JUCE's filter design, which
+        allocates. Does nothing before a rate is known. */
     virtual void update(const std::vector<std::shared_ptr<Band>>& bands);
 
+    /** The magnitude of all stages together at a frequency (Hz), 1 with no stages. */
+    double getMagnitudeForFrequency(double frequency) const noexcept;
+
+    int getNumStages() const noexcept { return stages.size(); }
+
 protected:
+    struct Stage
+    {
+        explicit Stage(juce::dsp::IIR::Coefficients<float>::Ptr coefficientsToUse) : coefficients(std::move(coefficientsToUse)) {}
+        juce::dsp::IIR::Coefficients<float>::Ptr coefficients;
+        juce::OwnedArray<juce::dsp::IIR::Filter<float>> filters; // one per channel, sharing coefficients
+    };
+
+    /** One filter per channel in every stage, all reset. */
+    void prepareStages();
+
     std::shared_ptr<EqualizerSettings> settings;
+    juce::OwnedArray<Stage> stages;
 };
 } // namespace zel::effects::eq
 
 namespace effects
 {
-/** The presence and air shelves. */
+/** The presence (4 kHz) and air (10 kHz) high shelves, 0..+12 dB, following "Presence" and "Air".
+    A change ramps linearly over 10 blocks, one step per block. */
 class Air : public zel::effects::eq::Equalizer
 {
 public:
     Air(const juce::String& presenceName, const juce::String& airName, std::shared_ptr<zel::effects::eq::EqualizerSettings> settings);
+    ~Air() override;
 
     void initialiseLeaf(juce::AudioProcessor& processor) override;
     void prepareLeaf() override;
@@ -96,5 +121,6 @@ private:
     zel::ParameterDefinition<float> airDefinition;
     juce::SmoothedValue<float> airSmoothed;
     int rampSteps = 10;
+    std::vector<float> controlValues = std::vector<float>(2); // {presence, air}, allocated once
 };
 } // namespace effects

@@ -4,16 +4,21 @@
 
 namespace effects
 {
-/** One crossover half: low-pass (type 0) or high-pass (other types) following one frequency. */
+/** One crossover half: low-pass (type 0) or high-pass (other types) following one frequency.
+    A fourth-order Linkwitz-Riley section; the cutoff is kept at least 2 Hz below Nyquist. */
 class EQSplitSingle : public zel::effects::Dsp
 {
 public:
     EQSplitSingle(const juce::String& parameterId, int type);
+    ~EQSplitSingle() override;
 
     void initialiseLeaf(juce::AudioProcessor& processor) override;
     void prepareLeaf() override;
     void updateParameters() override;
     void processLeaf(juce::AudioBuffer<float>& buffer, const ProcessorInfo& info) override;
+
+    /** The cutoff the filter runs with, in Hz. */
+    float getCutoff() const noexcept { return filter.getCutoffFrequency(); }
 
 private:
     juce::String parameterId;
@@ -28,11 +33,15 @@ class EQSplitDual : public zel::effects::Dsp
 {
 public:
     EQSplitDual(const juce::String& lowParameterId, const juce::String& highParameterId);
+    ~EQSplitDual() override;
 
     void initialiseLeaf(juce::AudioProcessor& processor) override;
     void prepareLeaf() override;
     void updateParameters() override;
     void processLeaf(juce::AudioBuffer<float>& buffer, const ProcessorInfo& info) override;
+
+    float getLowCutoff() const noexcept { return lowCrossoverFilter.getCutoffFrequency(); }
+    float getHighCutoff() const noexcept { return highCrossoverFilter.getCutoffFrequency(); }
 
 private:
     juce::dsp::LinkwitzRileyFilter<float> lowCrossoverFilter;

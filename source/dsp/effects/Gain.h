@@ -11,6 +11,7 @@ class Gain : public zel::effects::Dsp
 {
 public:
     explicit Gain(const juce::String& parameterIdAndName);
+    ~Gain() override;
 
     void initialiseLeaf(juce::AudioProcessor& processor) override;
     void prepareLeaf() override;
@@ -22,7 +23,16 @@ public:
 
     juce::AudioParameterFloat* getParameter() const noexcept { return gainParameter; }
 
+    /** Hands the published level to a meter. */
+    std::function<double()> getLevelReadOut() const
+    {
+        return [this] { return getPublishedLevel(); };
+    }
+
 protected:
+    /** The peak of the block just processed, published at the next interval. */
+    void measure(const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+
     juce::String parameterId;
     float defaultValue = 0.0f;
     float minimum = -40.0f;

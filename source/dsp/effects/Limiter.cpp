@@ -2,18 +2,165 @@
 
 #include "core/ParametersTreeStateService.h"
 
+#include <cmath>
+
 namespace effects
 {
-Limiter::Limiter(const juce::String& id, float lookAhead) : thresholdParameterId(id), lookAheadSeconds(lookAhead) {}
+Limiter::Limiter(const juce::String& id, float lookAheadTime) : thresholdParameterId(id), lookAheadSeconds(lookAheadTime) {}
 
-void Limiter::prepare(double, int) {}
-void Limiter::updateParameters() {}
+Limiter::~Limiter() = default;
+
+void Limiter::GainComputer::updateCoefficients() noexcept
+{
+    // c = 1 - exp(-1 / (fs * t)); a time of 0 (or no rate yet) follows at once.
+    auto coefficient = [this](float seconds)
+    {
+        const float samples = (float) sampleRate * seconds;
+        return samples > 0.0f ? 1.0f - std::exp(-1.0f / samples) : 1.0f;
+    };
+    attackCoefficient = coefficient(attackTime);
+    releaseCoefficient = coefficient(releaseTime);
+}
+
+void Limiter::GainComputer::process(const float* levels, float* reductions, int numSamples) noexcept
+{
+    // Below this level the overshoot is certainly <= 0 and the log can be skipped (the margin of
+    // 0.01 dB is far above log10f's rounding, so the result is the same as always taking it).
+    const float noOvershootBelow = juce::Decibels::decibelsToGain(threshold - 0.01f, -1000.0f);
+
+    if (state == 0.0f
+        && juce::FloatVectorOperations::findMaximum(levels, numSamples) <= noOvershootBelow)
+    {
+        juce::FloatVectorOperations::clear(reductions, numSamples);
+        return;
+    }
+
+    float s = state;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        float target = 0.0f;
+        const float level = levels[i];
+        if (level > noOvershootBelow)
+        {
+            const float overshoot = 20.0f * std::log10(level) - threshold;
+            target = overshoot > 0.0f ? overshoot * slope : 0.0f;
+        }
+        const float difference = target - s;
+        s += difference * (difference < 0.0f ? attackCoefficient : releaseCoefficient);
+        reductions[i] = s;
+    }
+    state = s;
+}
 
 void Limiter::initialiseLeaf(juce::AudioProcessor&)
 {
-    thresholdParameter = dynamic_cast<juce::AudioParameterFloat*>(paramsService->findParameter(thresholdParameterId));
+    if (paramsService != nullptr)
+        thresholdParameter = dynamic_cast<juce::AudioParameterFloat*>(paramsService->findParameter(thresholdParameterId));
+
+    lookAhead.setDelayTime(std::max(0.0f, lookAheadSeconds));
+    if (lookAhead.getSampleRate() > 0.0)
+        lookAhead.prepare(lookAhead.getSampleRate(), lookAhead.getBlockSize());
+
+    gainComputer.attackTime = attackTimeMs / 1000.0f;
+    gainComputer.releaseTime = releaseTimeMs / 1000.0f;
+    gainComputer.slope = 1.0f / ratio - 1.0f;
+    gainComputer.updateCoefficients();
 }
 
-void Limiter::processLeaf(juce::AudioBuffer<float>&, const ProcessorInfo&) {}
-void Limiter::prepareLeaf() {}
+void Limiter::prepare(double sampleRate, int maximumBlockSize)
+{
+    // The spec's rate is left alone, so that a block in a new format still prepares the leaf.
+    spec.maximumBlockSize = (juce::uint32) juce::jmax(1, maximumBlockSize);
+    prepareFor(sampleRate, juce::jmax(1, maximumBlockSize), (int) spec.numChannels);
+}
+
+void Limiter::prepareLeaf()
+{
+    const int blockSize = scratch.getNumSamples() > 0 ? scratch.getNumSamples() : (int) spec.maximumBlockSize;
+    prepareFor(spec.sampleRate, juce::jmax(1, blockSize), (int) spec.numChannels);
+}
+
+void Limiter::prepareFor(double sampleRate, int blockSize, int numChannels)
+{
+    if (scratch.getNumChannels() != 2 || scratch.getNumSamples() != blockSize)
+        scratch.setSize(2, blockSize);
+
+    lookAhead.setDelayTime(std::max(0.0f, lookAheadSeconds));
+    lookAhead.prepare(sampleRate, blockSize);
+
+    gainComputer.sampleRate = sampleRate;
+    gainComputer.updateCoefficients();
+    gainComputer.state = 0.0f; // the delayed audio and the curve start from silence too
+
+    delay.prepare(numChannels, lookAheadSamples(sampleRate, lookAheadSeconds));
+}
+
+void Limiter::updateParameters()
+{
+    if (thresholdParameter != nullptr)
+        gainComputer.threshold = thresholdParameter->get();
+}
+
+void Limiter::processLeaf(juce::AudioBuffer<float>& buffer, const ProcessorInfo& info)
+{
+    const int numChannels = juce::jmin(info.numChannels, buffer.getNumChannels());
+    const int numSamples = juce::jmin(info.numSamples, buffer.getNumSamples());
+    const int chunk = juce::jmin(scratch.getNumSamples(), lookAhead.getBlockSize());
+    if (numChannels <= 0 || numSamples <= 0 || chunk <= 0)
+        return;
+
+    // Blocks longer than the prepared size run in pieces; the result is the same.
+    auto* const* channels = buffer.getArrayOfWritePointers();
+    for (int start = 0; start < numSamples; start += chunk)
+    {
+        float* pointers[32];
+        const int channelsInChunk = juce::jmin(numChannels, (int) std::size(pointers));
+        for (int c = 0; c < channelsInChunk; ++c)
+            pointers[c] = channels[c] + start;
+        processChunk(pointers, channelsInChunk, juce::jmin(chunk, numSamples - start));
+    }
+}
+
+void Limiter::processChunk(float* const* channels, int numChannels, int numSamples) noexcept
+{
+    using FVO = juce::FloatVectorOperations;
+    float* level = scratch.getWritePointer(0);
+    float* curve = scratch.getWritePointer(1);
+
+    // Linked side chain: the louder channel at each sample.
+    FVO::abs(level, channels[0], numSamples);
+    for (int c = 1; c < numChannels; ++c)
+    {
+        FVO::abs(curve, channels[c], numSamples);
+        FVO::max(level, level, curve, numSamples);
+    }
+
+    gainComputer.process(level, curve, numSamples);
+
+    delay.process(channels, numChannels, numSamples);
+
+    lookAhead.push(curve, numSamples);
+    lookAhead.process();
+    lookAhead.read(curve, numSamples);
+
+    bool unity = true;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        // g = 10^(dB / 20), 0 below -100 dB; 0 dB is exactly 1.
+        const float reduction = curve[i];
+        if (reduction != 0.0f)
+        {
+            unity = false;
+            curve[i] = juce::Decibels::decibelsToGain(reduction);
+        }
+        else
+        {
+            curve[i] = 1.0f;
+        }
+    }
+
+    if (! unity)
+        for (int c = 0; c < numChannels; ++c)
+            FVO::multiply(channels[c], curve, numSamples);
+}
 } // namespace effects

@@ -2,15 +2,39 @@
 
 #include "dsp/framework/Dsp.h"
 
+#include <array>
+
 namespace effects
 {
-/** The heavily compressed signal of the parallel ("NYC") compression, with make-up gain. */
+/** The heavily compressed signal of the parallel ("NYC") compression, with make-up gain.
+
+    Make-up: each channel gets back the level the compressor took from it. Per block the loss is
+    20 log10(input RMS / output RMS) dB (at least -100), capped at maximumMakeupDb; a one-pole with a
+    time constant of makeupTimeSeconds follows it, the coefficient taken from the block's duration
+    (1 - exp(-n / (fs tau))), so the curve depends on time rather than on the host's block size; and
+    the linear gain ramps across the block from the previous block's value, so nothing steps. A
+    channel whose output is silent keeps its samples, while its make-up relaxes towards 0 dB as for
+    any block the compressor left alone: a hit after silence starts from unity, not from the gain the
+    last loud passage needed. */
 class NYCompression : public zel::effects::Dsp
 {
 public:
+    ~NYCompression() override;
+
     void initialiseLeaf(juce::AudioProcessor& processor) override;
     void prepareLeaf() override;
     void processLeaf(juce::AudioBuffer<float>& buffer, const ProcessorInfo& info) override;
+
+    /** The make-up gain (dB) reached at the end of the last block on a channel. */
+    float getMakeupDb(int channel) const noexcept;
+
+    /** The largest make-up ever applied: the reduction the compressor gives a 0 dBFS peak,
+        (1 - 1 / ratio) x -thresholdDb = 41.67 dB. More would only come from an envelope that
+        outlives a drop to near silence, or from rounding on a nearly silent block. */
+    float getMaximumMakeupDb() const noexcept { return maximumMakeupDb; }
+
+    static constexpr double makeupTimeSeconds = 0.1;
+    static constexpr int maxChannels = 8;
 
 private:
     juce::dsp::Compressor<float> compressor;
@@ -19,5 +43,8 @@ private:
     float ratio = 6.0f;
     float thresholdDb = -50.0f;
     float makeupFigure = 0.0f;
+    float maximumMakeupDb = 0.0f;
+    std::array<float, maxChannels> makeupDb {};   // smoothed, per channel
+    std::array<float, maxChannels> makeupGain {}; // linear, applied at the end of the last block
 };
 } // namespace effects

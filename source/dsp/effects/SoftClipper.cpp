@@ -6,14 +6,79 @@ namespace effects
 {
 SoftClipper::SoftClipper(const juce::String& id, float lookAhead) : thresholdParameterId(id), lookAheadSeconds(lookAhead) {}
 
-void SoftClipper::prepare(double, int) {}
-void SoftClipper::updateParameters() {}
+SoftClipper::~SoftClipper() = default;
+
+float SoftClipper::currentThresholdDb() const noexcept
+{
+    return thresholdParameter != nullptr ? thresholdParameter->get() : 0.0f;
+}
+
+void SoftClipper::rebuildSmoothers(int count)
+{
+    thresholdSmoothers.assign((size_t) juce::jmax(0, count), Smoother(currentThresholdDb()));
+}
 
 void SoftClipper::initialiseLeaf(juce::AudioProcessor&)
 {
-    thresholdParameter = dynamic_cast<juce::AudioParameterFloat*>(paramsService->findParameter(thresholdParameterId));
+    if (paramsService != nullptr)
+        thresholdParameter = dynamic_cast<juce::AudioParameterFloat*>(paramsService->findParameter(thresholdParameterId));
+    rebuildSmoothers(2);
 }
 
-void SoftClipper::processLeaf(juce::AudioBuffer<float>&, const ProcessorInfo&) {}
-void SoftClipper::prepareLeaf() {}
+void SoftClipper::prepare(double sampleRate, int maximumBlockSize)
+{
+    // The spec's rate is left alone, so that a block in a new format still prepares the leaf.
+    spec.maximumBlockSize = (juce::uint32) juce::jmax(1, maximumBlockSize);
+    delay.prepare((int) spec.numChannels, lookAheadSamples(sampleRate, lookAheadSeconds));
+}
+
+void SoftClipper::prepareLeaf()
+{
+    delay.prepare((int) spec.numChannels, lookAheadSamples(spec.sampleRate, lookAheadSeconds));
+
+    if ((int) thresholdSmoothers.size() != (int) spec.numChannels)
+        rebuildSmoothers((int) spec.numChannels);
+
+    // Ramp length = whole part of fs x 0.05; a running ramp ends at its target.
+    for (auto& smoother : thresholdSmoothers)
+        smoother.reset(spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0, rampTime);
+}
+
+void SoftClipper::updateParameters()
+{
+    const float target = currentThresholdDb();
+    for (auto& smoother : thresholdSmoothers)
+        smoother.setTargetValue(target);
+}
+
+void SoftClipper::processLeaf(juce::AudioBuffer<float>& buffer, const ProcessorInfo& info)
+{
+    const int numChannels = juce::jmin(info.numChannels, buffer.getNumChannels());
+    const int numSamples = juce::jmin(info.numSamples, buffer.getNumSamples());
+    if (numChannels <= 0 || numSamples <= 0)
+        return;
+
+    delay.process(buffer.getArrayOfWritePointers(), numChannels, numSamples);
+
+    const int channelsWithSmoother = juce::jmin(numChannels, (int) thresholdSmoothers.size());
+    for (int c = 0; c < channelsWithSmoother; ++c)
+    {
+        auto& smoother = thresholdSmoothers[(size_t) c];
+        float* samples = buffer.getWritePointer(c);
+        int i = 0;
+
+        // While the threshold glides, T = 10^(dB / 20) per sample.
+        for (; i < numSamples && smoother.isSmoothing(); ++i)
+            samples[i] = clip(samples[i], juce::Decibels::decibelsToGain(smoother.getNextValue()));
+
+        if (i < numSamples)
+        {
+            // Settled: one T for the rest of the block (getNextValue would return the target).
+            smoother.skip(numSamples - i);
+            const float threshold = juce::Decibels::decibelsToGain(smoother.getTargetValue());
+            for (; i < numSamples; ++i)
+                samples[i] = clip(samples[i], threshold);
+        }
+    }
+}
 } // namespace effects

@@ -1,14 +1,20 @@
 #pragma once
 
+#include "dsp/effects/FixedDelay.h"
 #include "dsp/framework/Dsp.h"
+
+#include <vector>
 
 namespace effects
 {
-/** tanh soft clipper on the "Threshold" parameter, delayed by the limiter's look-ahead. */
+/** tanh soft clipper on the "Threshold" parameter, delayed by the limiter's look-ahead so that the
+    latency does not depend on which of the two runs. Below 0.6 T the signal passes; above, it bends
+    towards T and never passes it. Threshold changes glide over 50 ms. */
 class SoftClipper : public zel::effects::Dsp
 {
 public:
     SoftClipper(const juce::String& thresholdParameterId, float lookAheadSeconds);
+    ~SoftClipper() override;
 
     void prepare(double sampleRate, int maximumBlockSize) override;
     void updateParameters() override;
@@ -16,9 +22,37 @@ public:
     void processLeaf(juce::AudioBuffer<float>& buffer, const ProcessorInfo& info) override;
     void prepareLeaf() override;
 
+    /** The transfer curve for one sample and a linear threshold T > 0:
+        K = 0.6 T; |x| < K passes; above, y = K + (T - K) tanh((|x| - K) / (T - K)), sign of x.
+        A threshold of 0 (-100 dB or less) gives silence. */
+    static float clip(float x, float threshold) noexcept
+    {
+        if (! (threshold > 0.0f))
+            return 0.0f;
+        const float knee = 0.6f * threshold;
+        const float a = std::abs(x);
+        float y = a;
+        if (! (knee > a))
+        {
+            const float range = threshold - knee;
+            y = std::tanh((a - knee) * (1.0f / range)) * range + knee;
+        }
+        return x > 0.0f ? y : -y;
+    }
+
+    int getDelaySamples() const noexcept { return delay.getDelay(); }
+
 private:
+    using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
+
+    void rebuildSmoothers(int count);
+    float currentThresholdDb() const noexcept;
+
     juce::String thresholdParameterId;
     juce::AudioParameterFloat* thresholdParameter = nullptr;
     float lookAheadSeconds;
+    double rampTime = 0.05;
+    FixedDelay delay;
+    std::vector<Smoother> thresholdSmoothers; // one per channel, in dB
 };
 } // namespace effects

@@ -6,13 +6,20 @@ namespace effects
 {
 TransientShaper::TransientShaper(const std::string& transientName, const std::string& length, const std::string& tailName)
     : transientDefinition(juce::String(transientName), 0.0f, -1.0f, 1.0f),
-      tailDefinition(juce::String(tailName), 0.0f, -1.0f, 1.0f), lengthId(length)
+      tailDefinition(juce::String(tailName), 0.0f, -1.0f, 1.0f), lengthId(length),
+      transientShaper(std::make_unique<shapers::Transient>()), sustainShaper(std::make_unique<shapers::Sustain>())
 {
 }
 
 TransientShaper::~TransientShaper() = default;
 
-void TransientShaper::updateParameters() {}
+void TransientShaper::updateParameters()
+{
+    if (transientParameter != nullptr)
+        transientShaper->amount = transientParameter->get();
+    if (tailParameter != nullptr)
+        sustainShaper->amount = tailParameter->get();
+}
 
 void TransientShaper::initialiseLeaf(juce::AudioProcessor&)
 {
@@ -30,8 +37,53 @@ void TransientShaper::initialiseLeaf(juce::AudioProcessor&)
     paramsService->addParameter(std::move(tail));
 }
 
-void TransientShaper::processLeaf(juce::AudioBuffer<float>&, const ProcessorInfo&) {}
-void TransientShaper::prepareLeaf() {}
+void TransientShaper::prepareLeaf()
+{
+    transientShaper->prepare(spec);
+    sustainShaper->prepare(spec);
+
+    const int numChannels = (int) spec.numChannels;
+    const int blockSize = juce::jmax(1, (int) spec.maximumBlockSize);
+    transientGains.setSize(numChannels, blockSize);
+    sustainGains.setSize(numChannels, blockSize);
+}
+
+void TransientShaper::processLeaf(juce::AudioBuffer<float>& buffer, const ProcessorInfo& info)
+{
+    const int numChannels = juce::jmin(info.numChannels, buffer.getNumChannels(), transientGains.getNumChannels());
+    const int numSamples = juce::jmin(info.numSamples, buffer.getNumSamples());
+    const int chunk = transientGains.getNumSamples();
+    if (numChannels <= 0 || numSamples <= 0 || chunk <= 0 || ! (spec.sampleRate > 0.0))
+        return;
+
+    for (int start = 0; start < numSamples; start += chunk)
+        processChunk(buffer, start, numChannels, juce::jmin(chunk, numSamples - start));
+}
+
+void TransientShaper::processChunk(juce::AudioBuffer<float>& buffer, int start, int numChannels, int numSamples)
+{
+    using FVO = juce::FloatVectorOperations;
+
+    for (int c = 0; c < numChannels; ++c)
+    {
+        FVO::copy(transientGains.getWritePointer(c), buffer.getReadPointer(c, start), numSamples);
+        FVO::copy(sustainGains.getWritePointer(c), buffer.getReadPointer(c, start), numSamples);
+    }
+
+    transientShaper->shapeBlock(transientGains, numChannels, numSamples);
+    sustainShaper->shapeBlock(sustainGains, numChannels, numSamples);
+
+    // g = clamp(transient x sustain, 0.02, 50); y = x g.
+    for (int c = 0; c < numChannels; ++c)
+    {
+        float* gain = transientGains.getWritePointer(c);
+        float* limited = sustainGains.getWritePointer(c);
+        FVO::multiply(gain, limited, numSamples);
+        FVO::min(limited, gain, 50.0f, numSamples);
+        FVO::max(gain, limited, 0.02f, numSamples);
+        FVO::multiply(buffer.getWritePointer(c, start), gain, numSamples);
+    }
+}
 
 void TransientShaper1::attachGui(std::shared_ptr<zel::GUIDefinitionBase>&) {}
 void TransientShaper2::attachGui(std::shared_ptr<zel::GUIDefinitionBase>&) {}

@@ -1,13 +1,16 @@
 #pragma once
 
 #include "core/ParameterDefinition.h"
+#include "dsp/effects/Shapers.h"
 #include "dsp/framework/Dsp.h"
 
+#include <memory>
 #include <string>
 
 namespace effects
 {
-/** Emphasises or softens attacks ("Transient") and tails ("Tail") of the signal. */
+/** Emphasises or softens attacks ("Transient") and tails ("Tail") of the signal: the product of the
+    Transient and Sustain shapers' gains, limited to 0.02..50, multiplies every sample. */
 class TransientShaper : public zel::effects::Dsp
 {
 public:
@@ -25,6 +28,15 @@ protected:
     juce::AudioParameterFloat* transientParameter = nullptr;
     juce::AudioParameterFloat* tailParameter = nullptr;
     std::string lengthId;
+    std::unique_ptr<shapers::Transient> transientShaper;
+    std::unique_ptr<shapers::Sustain> sustainShaper;
+
+private:
+    void processChunk(juce::AudioBuffer<float>& buffer, int start, int numChannels, int numSamples);
+
+    // Two copies of the block that the shapers turn into gains, sized in prepare.
+    juce::AudioBuffer<float> transientGains;
+    juce::AudioBuffer<float> sustainGains;
 };
 
 class TransientShaper1 : public TransientShaper

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/effects/FixedDelay.h"
 #include "dsp/framework/Dsp.h"
 #include "services/analysis/WaveformBufferQueueService.h"
 
@@ -24,14 +25,21 @@ class InputWaveform : public WaveformRendererBase
 {
 public:
     InputWaveform(std::shared_ptr<services::WaveformBufferQueueService> queue, float lookAheadSeconds);
+    ~InputWaveform() override;
 
     void prepare(double sampleRate, int maximumBlockSize) override;
     void initialiseLeaf(juce::AudioProcessor&) override {}
     void prepareLeaf() override;
     void processLeaf(juce::AudioBuffer<float>& buffer, const ProcessorInfo& info) override;
 
+    int getDelaySamples() const noexcept { return delay.getDelay(); }
+
 private:
+    void prepareFor(double sampleRate, int blockSize);
+
     float lookAheadSeconds;
+    FixedDelay delay;
+    juce::AudioBuffer<float> delayedCopy; // the copy that is delayed and queued, sized in prepare
 };
 
 /** Sends each output block to the waveform display. */

@@ -1,0 +1,153 @@
+#include "dsp/effects/EQSplit.h"
+#include "EffectsTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace vorel::test;
+
+namespace
+{
+struct Bands
+{
+    std::shared_ptr<effects::EQSplitSingle> low;
+    std::shared_ptr<effects::EQSplitDual> middle;
+    std::shared_ptr<effects::EQSplitSingle> high;
+
+    explicit Bands(VorelAudioProcessor& processor)
+        : low(nodeOf<effects::EQSplitSingle>(processor, Ids::splitLowId)),
+          middle(nodeOf<effects::EQSplitDual>(processor, Ids::splitMidId)),
+          high(nodeOf<effects::EQSplitSingle>(processor, Ids::splitHighId))
+    {
+    }
+
+    std::vector<zel::effects::Dsp*> all() const { return { low.get(), middle.get(), high.get() }; }
+};
+
+/** Worst deviation (dB) from 0 dB of the three bands' sum between 20 Hz and 20 kHz, from the
+    FFT of its impulse response. */
+double sumDeviationDb(Bands& bands, double sampleRate, int blockSize)
+{
+    constexpr int order = 16, size = 1 << order;
+    juce::AudioBuffer<float> sum(1, size);
+    sum.clear();
+    for (auto* node : bands.all())
+    {
+        prepareNode(*node, sampleRate, blockSize, 1);
+        juce::AudioBuffer<float> band(1, size);
+        band.clear();
+        band.setSample(0, 0, 1.0f);
+        runNode(*node, band, sampleRate, blockSize);
+        sum.addFrom(0, 0, band, 0, 0, size);
+    }
+
+    std::vector<float> spectrum(2 * size, 0.0f);
+    std::copy(sum.getReadPointer(0), sum.getReadPointer(0) + size, spectrum.begin());
+    juce::dsp::FFT(order).performFrequencyOnlyForwardTransform(spectrum.data(), true);
+
+    double worst = 0.0;
+    for (int bin = 1; bin < size / 2; ++bin)
+    {
+        const double frequency = bin * sampleRate / size;
+        if (frequency >= 20.0 && frequency <= 20000.0)
+            worst = std::max(worst, std::abs(decibels(spectrum[(size_t) bin])));
+    }
+    return worst;
+}
+} // namespace
+
+TEST(EQSplit, ThreeBandsSumFlatWithTheDefaultCrossovers)
+{
+    VorelAudioProcessor processor;
+    Bands bands(processor);
+    for (double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        const double deviation = sumDeviationDb(bands, rate, 512);
+        RecordProperty(("deviationDb_" + std::to_string((int) rate)).c_str(), std::to_string(deviation));
+        EXPECT_LT(deviation, 0.2) << rate << " Hz";
+    }
+}
+
+TEST(EQSplit, CutoffsFollowTheParametersBelowNyquist)
+{
+    struct Case
+    {
+        double sampleRate;
+        const char* parameter;
+        float value, low, middleLow, middleHigh, high;
+    };
+    // Limit: (float) fs x 0.5 - 2 Hz.
+    const Case cases[] = {
+        { 44100.0, "Freq Low", 2000.0f, 2000.0f, 2000.0f, 8000.0f, 8000.0f },
+        { 44100.0, "Freq High", 15000.0f, 800.0f, 800.0f, 15000.0f, 15000.0f },
+        { 22050.0, "Freq High", 15000.0f, 800.0f, 800.0f, 11023.0f, 11023.0f },
+        { 22050.0, "Freq Low", 15000.0f, 11023.0f, 11023.0f, 8000.0f, 8000.0f },
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.parameter << " " << c.value << " at " << c.sampleRate);
+        VorelAudioProcessor processor;
+        Bands bands(processor);
+        setParameter(processor, c.parameter, c.value);
+        for (auto* node : bands.all())
+        {
+            prepareNode(*node, c.sampleRate, 256, 2);
+            node->updateParameters();
+        }
+        EXPECT_FLOAT_EQ(bands.low->getCutoff(), c.low);
+        EXPECT_FLOAT_EQ(bands.middle->getLowCutoff(), c.middleLow);
+        EXPECT_FLOAT_EQ(bands.middle->getHighCutoff(), c.middleHigh);
+        EXPECT_FLOAT_EQ(bands.high->getCutoff(), c.high);
+    }
+}
+
+TEST(EQSplit, BlockAtALowerRateNeverRunsAboveNyquist)
+{
+    // 15000 Hz applied at 44.1 kHz; then a block arrives at 22.05 kHz before any update sees the rate.
+    VorelAudioProcessor processor;
+    Bands bands(processor);
+    setParameter(processor, "Freq High", 15000.0f);
+    prepareNode(*bands.high, 44100.0, 256, 1);
+    bands.high->updateParameters();
+    ASSERT_FLOAT_EQ(bands.high->getCutoff(), 15000.0f);
+
+    auto block = noise(1, 256, 0.5f);
+    zel::BaseProcessing::ProcessorInfo info { 22050.0, 0.0, 1, 256 };
+    bands.high->process(block, info);
+    EXPECT_FLOAT_EQ(bands.high->getCutoff(), 11023.0f);
+    for (int i = 0; i < 256; ++i)
+        ASSERT_TRUE(std::isfinite(block.getSample(0, i)));
+}
+
+TEST(EQSplit, SilentBlocksPassAndKeepTheFilterState)
+{
+    // One processor's filters see sound, a silent block, sound; the other's only the two sounds.
+    // The silent block passes as zeros and the last block comes out the same from both.
+    constexpr double rate = 48000.0;
+    constexpr int block = 256;
+    const auto first = sine(2, block, 440.0, rate, 0.5f);
+    const auto second = sine(2, block, 3000.0, rate, 0.5f);
+
+    VorelAudioProcessor withSilence, without;
+    Bands a(withSilence), b(without);
+    const auto nodesA = a.all(), nodesB = b.all();
+    for (size_t n = 0; n < nodesA.size(); ++n)
+    {
+        SCOPED_TRACE(n);
+        prepareNode(*nodesA[n], rate, block, 2);
+        prepareNode(*nodesB[n], rate, block, 2);
+
+        auto a1 = first, b1 = first, a3 = second, b2 = second;
+        juce::AudioBuffer<float> silence(2, block);
+        silence.clear();
+        runNode(*nodesA[n], a1, rate, block);
+        runNode(*nodesA[n], silence, rate, block);
+        runNode(*nodesA[n], a3, rate, block);
+        runNode(*nodesB[n], b1, rate, block);
+        runNode(*nodesB[n], b2, rate, block);
+
+        EXPECT_EQ(silence.getMagnitude(0, block), 0.0f);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < block; ++i)
+                ASSERT_EQ(a3.getSample(ch, i), b2.getSample(ch, i)) << ch << " " << i;
+    }
+}
