@@ -85,6 +85,10 @@ juce::AudioBuffer<float> makeDrumLoop(double sampleRate, int bars)
         loop.addSample(0, i, pad);
         loop.addSample(1, i, pad);
     }
+
+    // Leave a little headroom: peaks at -1 dBFS.
+    if (const float peak = loop.getMagnitude(0, length); peak > 0.0f)
+        loop.applyGain(juce::Decibels::decibelsToGain(-1.0f) / peak);
     return loop;
 }
 
@@ -140,7 +144,7 @@ int runDemo(const juce::StringArray& arguments, std::ostream& out, std::ostream&
     RenderOptions options;
     options.compensate = true;
     options.values = { { "Transient SB", 0.6f }, { "Length SB", -0.3f }, { "NYC", 0.15f },
-                       { "Air", 0.2f },          { "Threshold", -3.0f } };
+                       { "Air", 0.2f },          { "L/SC", 0.0f },       { "Threshold", -3.0f } };
     applyParameterValues(processor, options.values);
     const auto processed = renderBuffer(processor, loop, sampleRate, options);
 

@@ -125,6 +125,11 @@ bool isOne(const juce::var& value)
 
 void ParametersTreeStateService::applyState(juce::ValueTree loaded, juce::ValueTree live)
 {
+    // The live tree learns parameter changes on a timer; bring it up to date before locks and
+    // kept values are read from it.
+    if (valueTreeState != nullptr && live == valueTreeState->state)
+        valueTreeState->copyState();
+
     if (needsTreeUpgrade(loaded))
         upgradeTree(loaded);
 

@@ -1,6 +1,7 @@
 #include "core/VorelAudioProcessor.h"
 
 #include "core/Log.h"
+#include "dsp/framework/Dsp.h"
 #include "dsp/vorel_chain/VorelChain.h"
 
 VorelAudioProcessor::VorelAudioProcessor()
@@ -38,9 +39,7 @@ const juce::String VorelAudioProcessor::getName() const
 
 int VorelAudioProcessor::latencyFor(double sampleRate, float lookAhead) noexcept
 {
-    if (! (sampleRate > 0.0) || ! std::isfinite(sampleRate))
-        return 0;
-    return (int) (sampleRate * (double) lookAhead);
+    return zel::effects::lookAheadSamples(sampleRate, lookAhead);
 }
 
 void VorelAudioProcessor::setLatencyIfChanged(int samples)

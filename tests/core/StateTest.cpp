@@ -87,7 +87,10 @@ TEST(State, MalformedBlobsAreIgnored)
     juce::MemoryBlock zeroLength(good);
     *((juce::uint32*) zeroLength.getData() + 1) = 0;
     bad.push_back(zeroLength);
-    bad.push_back(blobFromXml("<VorelChain>").getSize() > 0 ? juce::MemoryBlock("garbage that is not xml", 24) : juce::MemoryBlock());
+    bad.emplace_back("garbage that is not xml", 24);
+    juce::MemoryBlock notXml(good);
+    std::memset((char*) notXml.getData() + 8, 'x', notXml.getSize() - 9);
+    bad.push_back(notXml);
 
     for (auto& blob : bad)
         processor.setStateInformation(blob.getData(), (int) blob.getSize());
@@ -155,6 +158,7 @@ TEST_F(ApplyState, TreeWideLockRefusesLoadsWhileSet)
 TEST_F(ApplyState, PerParameterLockKeepsLiveValue)
 {
     setParameter(processor, "Mix", 0.7f);
+    processor.getValueTreeState().copyState(); // the tree learns the new value before we edit the node
     // "Mix" locked by "Solo Button 1" (a sibling) being on.
     live().getChildWithProperty("id", "Mix").setProperty("LockParamName", "Solo Button 1", nullptr);
     setParameter(processor, "Solo Button 1", 1.0f);
@@ -167,6 +171,7 @@ TEST_F(ApplyState, PerParameterLockKeepsLiveValue)
 TEST_F(ApplyState, PerParameterLockOnOwnChild)
 {
     setParameter(processor, "NYC", 0.4f);
+    processor.getValueTreeState().copyState();
     auto nycNode = live().getChildWithProperty("id", "NYC");
     nycNode.setProperty("LockParamName", "hold", nullptr);
     juce::ValueTree hold("HOLD");

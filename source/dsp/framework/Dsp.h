@@ -4,8 +4,20 @@
 
 #include <juce_dsp/juce_dsp.h>
 
+#include <cmath>
+
 namespace zel::effects
 {
+/** Look-ahead length in samples: the whole part of sampleRate x seconds. The small allowance
+    keeps a float time such as 0.005f (stored as 0.00499999989) from losing a sample to rounding:
+    240 at 48 kHz, 220 at 44.1 kHz, 110 at 22.05 kHz. */
+inline int lookAheadSamples(double sampleRate, float seconds) noexcept
+{
+    if (! (sampleRate > 0.0) || ! (seconds > 0.0f) || sampleRate > 1.0e7)
+        return 0;
+    return (int) std::floor(sampleRate * (double) seconds + 1.0e-3);
+}
+
 class Base : public zel::BaseProcessing
 {
 };

@@ -16,8 +16,10 @@ void SplitChain::startWorkers(size_t count)
 
     stopWorkers();
     quit.store(false);
+    const juce::uint32 startGeneration = generation.load();
+    const size_t stride = count + 1;
     for (size_t i = 0; i < count; ++i)
-        workers.emplace_back([this, i] { workerLoop(i); });
+        workers.emplace_back([this, i, stride, startGeneration] { workerLoop(i, stride, startGeneration); });
 }
 
 void SplitChain::stopWorkers()
@@ -33,11 +35,10 @@ void SplitChain::stopWorkers()
     workers.clear();
 }
 
-void SplitChain::workerLoop(size_t workerIndex)
+void SplitChain::workerLoop(size_t workerIndex, size_t stride, juce::uint32 seen)
 {
-    juce::uint32 seen = generation.load();
-    const size_t stride = workers.size() + 1;
-
+    // `seen` is the generation from before this thread existed, so a bump made while it was
+    // starting (work or a stop request) is never missed.
     for (;;)
     {
         generation.wait(seen);

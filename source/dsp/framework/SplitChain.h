@@ -36,7 +36,7 @@ public:
 private:
     void startWorkers(size_t count);
     void stopWorkers();
-    void workerLoop(size_t workerIndex);
+    void workerLoop(size_t workerIndex, size_t stride, juce::uint32 seen);
     void runBand(size_t index);
 
     std::vector<juce::AudioBuffer<float>> bandBuffers;

@@ -1,0 +1,134 @@
+#include "cli/CommandLine.h"
+#include "cli/DemoLoop.h"
+#include "support/TestEnvironment.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace
+{
+struct Result
+{
+    int code;
+    std::string out, err;
+};
+
+Result runCli(juce::StringArray arguments)
+{
+    std::ostringstream out, err;
+    const int code = vorel::cli::run(arguments, out, err);
+    return { code, out.str(), err.str() };
+}
+
+void writeWav(const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate, int bits)
+{
+    auto stream = std::make_unique<juce::FileOutputStream>(file);
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer(
+        wav.createWriterFor(stream.get(), sampleRate, (unsigned int) buffer.getNumChannels(), bits, {}, 0));
+    ASSERT_NE(writer, nullptr);
+    stream.release();
+    writer->writeFromAudioSampleBuffer(buffer, 0, buffer.getNumSamples());
+}
+
+struct CliFixture : ::testing::Test
+{
+    vorel::test::TemporaryFolder temp;
+    juce::File input = temp.folder.getChildFile("in.wav");
+    juce::File output = temp.folder.getChildFile("out.wav");
+
+    void SetUp() override
+    {
+        writeWav(input, vorel::cli::makeDrumLoop(44100.0, 1), 44100.0, 24);
+    }
+};
+} // namespace
+
+TEST(CommandLine, ParamsListsTheCatalogueInOrder)
+{
+    const auto result = runCli({ "params" });
+    ASSERT_EQ(result.code, 0) << result.err;
+    auto lines = juce::StringArray::fromLines(juce::String(result.out));
+    lines.removeEmptyStrings();
+    ASSERT_EQ(lines.size(), 30); // header + 29
+    EXPECT_TRUE(lines[1].startsWith("Bypass\tBypass\t"));
+    EXPECT_TRUE(lines[19].startsWith("Length MB 1\tTail MB 1\t"));
+    EXPECT_TRUE(lines[29].startsWith("Output Gain\tOutput Gain\t-40..15\t0 (0.00 dB)\tyes"));
+    EXPECT_TRUE(lines[5].endsWith("\tno")) << lines[5];
+}
+
+TEST_F(CliFixture, RenderErrors)
+{
+    output.replaceWithText("precious");
+    const auto textFile = temp.folder.getChildFile("notes.wav");
+    textFile.replaceWithText("this is not audio");
+
+    struct Case
+    {
+        juce::StringArray arguments;
+        const char* message;
+    };
+    const Case cases[] = {
+        { { "render", temp.folder.getChildFile("missing.wav").getFullPathName(), output.getFullPathName() }, "input file not found" },
+        { { "render", textFile.getFullPathName(), output.getFullPathName() }, "cannot read" },
+        { { "render", input.getFullPathName(), output.getFullPathName(), "--set", "Loudness=1" }, "unknown parameter id \"Loudness\"; valid ids are: \"Bypass\"" },
+        { { "render", input.getFullPathName(), output.getFullPathName(), "--set", "Mix=1.5" }, "outside its range" },
+        { { "render", input.getFullPathName(), output.getFullPathName(), "--set", "Mix=abc" }, "is not a number" },
+        { { "render", input.getFullPathName(), output.getFullPathName(), "--set" }, "--set needs ID=VALUE" },
+        { { "render", input.getFullPathName(), output.getFullPathName(), "--block", "0" }, "--block needs" },
+        { { "render", input.getFullPathName(), input.getFullPathName() }, "must not be the input" },
+        { { "render", input.getFullPathName() }, "needs an input and an output" },
+        { { "frobnicate" }, "unknown command" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto result = runCli(c.arguments);
+        EXPECT_NE(result.code, 0) << c.arguments.joinIntoString(" ");
+        EXPECT_NE(result.err.find(c.message), std::string::npos) << result.err;
+        EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n') >= 1, true);
+    }
+    EXPECT_EQ(output.loadFileAsString(), juce::String("precious")) << "a failed render leaves the existing file alone";
+}
+
+TEST_F(CliFixture, RenderKeepsFormatLengthAndRate)
+{
+    const auto result = runCli({ "render", input.getFullPathName(), output.getFullPathName(), "--set", "Transient SB=0.5",
+                                 "--block", "333" });
+    ASSERT_EQ(result.code, 0) << result.err;
+    EXPECT_NE(result.out.find("crest"), std::string::npos);
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> in(formats.createReaderFor(input));
+    std::unique_ptr<juce::AudioFormatReader> out(formats.createReaderFor(output));
+    ASSERT_NE(out, nullptr);
+    EXPECT_EQ(out->getFormatName(), in->getFormatName());
+    EXPECT_EQ(out->lengthInSamples, in->lengthInSamples);
+    EXPECT_EQ(out->sampleRate, in->sampleRate);
+    EXPECT_EQ(out->bitsPerSample, in->bitsPerSample);
+    EXPECT_EQ(out->numChannels, in->numChannels);
+    // No stray temporary files are left beside the output.
+    EXPECT_EQ(temp.folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles), 2);
+    EXPECT_EQ(temp.folder.getNumberOfChildFiles(juce::File::findFilesAndDirectories, ".*"), 0);
+}
+
+TEST_F(CliFixture, CompensatedBypassedRenderReturnsTheInput)
+{
+    const auto result = runCli({ "render", input.getFullPathName(), output.getFullPathName(), "--set", "Bypass=0", "--compensate" });
+    ASSERT_EQ(result.code, 0) << result.err;
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> in(formats.createReaderFor(input));
+    std::unique_ptr<juce::AudioFormatReader> out(formats.createReaderFor(output));
+    juce::AudioBuffer<float> a(2, (int) in->lengthInSamples), b(2, (int) out->lengthInSamples);
+    in->read(&a, 0, a.getNumSamples(), 0, true, true);
+    out->read(&b, 0, b.getNumSamples(), 0, true, true);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < a.getNumSamples(); i += 97)
+            ASSERT_NEAR(a.getSample(c, i), b.getSample(c, i), 3.0e-7f) << i; // one 24-bit step
+}
