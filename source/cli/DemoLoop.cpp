@@ -10,7 +10,7 @@
 
 namespace vorel::cli
 {
-juce::AudioBuffer<float> makeDrumLoop(double sampleRate, int bars)
+juce::AudioBuffer<float> makeDrumLoop(double sampleRate, int bars, float padLevel)
 {
     const double beatSeconds = 0.5; // 120 bpm
     const int stepsPerBar = 16;
@@ -81,7 +81,7 @@ juce::AudioBuffer<float> makeDrumLoop(double sampleRate, int bars)
     for (int i = 0; i < length; ++i)
     {
         const double t = i / sampleRate;
-        const float pad = (float) (0.03 * (std::sin(twoPi * 110.0 * t) + 0.5 * std::sin(twoPi * 164.8 * t)));
+        const float pad = (float) (padLevel * (std::sin(twoPi * 110.0 * t) + 0.5 * std::sin(twoPi * 164.8 * t)));
         loop.addSample(0, i, pad);
         loop.addSample(1, i, pad);
     }

@@ -86,14 +86,15 @@ thread_local long long allocations = 0;
 
 void AllocationCounter::arm()
 {
-    allocations = 0;
     counting = true;
 }
 
 long long AllocationCounter::disarm()
 {
     counting = false;
-    return allocations;
+    const auto counted = allocations;
+    allocations = 0;
+    return counted;
 }
 
 void noteAllocation()
@@ -160,5 +161,4 @@ void operator delete(void* p, std::size_t) noexcept { std::free(p); }
 void operator delete[](void* p, std::size_t) noexcept { std::free(p); }
 void operator delete(void* p, std::align_val_t) noexcept { std::free(p); }
 void operator delete(void* p, std::size_t, std::align_val_t) noexcept { std::free(p); }
-#define VOREL_COUNTS_ALLOCATIONS 1
 #endif

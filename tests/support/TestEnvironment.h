@@ -34,6 +34,11 @@ void processInBlocks(VorelAudioProcessor& processor, juce::AudioBuffer<float>& b
 /** Counts heap allocations made by the calling thread while it is armed. */
 struct AllocationCounter
 {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+    static constexpr bool available = false;
+#else
+    static constexpr bool available = true;
+#endif
     static void arm();
     static long long disarm();
 };
