@@ -41,7 +41,7 @@ private:
 
     std::vector<juce::AudioBuffer<float>> bandBuffers;
     std::vector<char> bandActive;
-    int parallelThreshold = 256;
+    int parallelThreshold = 2048;
 
     // Work hand-over: the audio thread publishes a block by bumping `generation`; each worker runs
     // the bands i with i % (workers + 1) == worker + 1 and decrements `pending`.
