@@ -69,7 +69,7 @@ TEST(AudioPath, ImpulseDelayEqualsReportedLatency)
         float limiterOrClipper;
         float singleOrMulti;
     };
-    const Case cases[] = { { 44100.0, 0, 1 }, { 48000.0, 0, 1 }, { 48000.0, 1, 1 }, { 48000.0, 0, 0 }, { 96000.0, 1, 0 } };
+    const Case cases[] = { { 44100.0, 0, 1 }, { 48000.0, 0, 1 }, { 48000.0, 1, 1 }, { 48000.0, 0, 0 }, { 96000.0, 1, 0 }, { 384000.0, 0, 1 }, { 384000.0, 1, 0 } };
 
     for (const auto& c : cases)
     {
@@ -78,7 +78,7 @@ TEST(AudioPath, ImpulseDelayEqualsReportedLatency)
         setParameter(processor, "L/SC", c.limiterOrClipper);
         setParameter(processor, "Single/Multi", c.singleOrMulti);
         prepare(processor, c.rate, 256);
-        auto buffer = impulse(2, 4096, 100);
+        auto buffer = impulse(2, 8192, 100);
         processInBlocks(processor, buffer, 256);
         EXPECT_EQ(onsetIndex(buffer) - 100, processor.getLatencySamples());
     }
