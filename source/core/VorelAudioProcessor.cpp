@@ -101,6 +101,8 @@ void VorelAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::M
     if (numSamples <= 0)
         return;
 
+    sanitiseInput(buffer, juce::jmin(numInputs, buffer.getNumChannels()), numSamples);
+
     zel::BaseProcessing::ProcessorInfo info;
     info.sampleRate = getSampleRate();
     info.numChannels = juce::jmin(numInputs, buffer.getNumChannels());
@@ -119,6 +121,30 @@ void VorelAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::M
         info.numSamples = length;
         chain->updateParameters();
         chain->process(slice, info);
+    }
+}
+
+void VorelAudioProcessor::sanitiseInput(juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept
+{
+    // A NaN or infinity from the host would otherwise settle in every envelope, filter and delay
+    // line and keep the output broken long after the input is clean again. Such samples become
+    // silence, and absurd levels are held at +60 dBFS, so the graph only ever sees finite audio.
+    constexpr float limit = 1000.0f;
+    for (int c = 0; c < numChannels; ++c)
+    {
+        float* data = buffer.getWritePointer(c);
+        bool suspicious = false;
+        for (int i = 0; i < numSamples; ++i)
+            suspicious |= ! (std::abs(data[i]) <= limit);
+        if (! suspicious)
+            continue;
+        for (int i = 0; i < numSamples; ++i)
+        {
+            if (! std::isfinite(data[i]))
+                data[i] = 0.0f;
+            else
+                data[i] = juce::jlimit(-limit, limit, data[i]);
+        }
     }
 }
 

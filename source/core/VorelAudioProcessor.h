@@ -63,6 +63,7 @@ public:
 
 private:
     void setLatencyIfChanged(int samples);
+    static void sanitiseInput(juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
 
     juce::String lastGuiState { "singleBand" };
     float lookAheadSeconds = 0.005f;

@@ -37,6 +37,9 @@ void SplitChain::stopWorkers()
 
 void SplitChain::workerLoop(size_t workerIndex, size_t stride, juce::uint32 seen)
 {
+    // Like the audio thread, the workers flush denormals to zero.
+    juce::ScopedNoDenormals noDenormals;
+
     // `seen` is the generation from before this thread existed, so a bump made while it was
     // starting (work or a stop request) is never missed.
     for (;;)
