@@ -23,6 +23,8 @@ VorelAudioProcessor::VorelAudioProcessor()
     services->presets->initialState = services->paramsService->getValueTreeState()->copyState();
 
     services->paramsService->getValueTreeState()->addParameterListener(bypassParameterId, this);
+    bypassParameter = dynamic_cast<juce::AudioParameterBool*>(
+        services->paramsService->getValueTreeState()->getParameter(juce::String(bypassParameterId)));
 }
 
 VorelAudioProcessor::~VorelAudioProcessor()
@@ -100,6 +102,15 @@ void VorelAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::M
 
     if (numSamples <= 0)
         return;
+
+    // Some wrappers set parameter values without notifying listeners; follow "Bypass" here too,
+    // so the reported latency is right whatever the host.
+    if (bypassParameter != nullptr)
+    {
+        const bool effectOn = bypassParameter->get();
+        if (effectOn != (reportedLatency != 0))
+            parameterChanged(juce::String(bypassParameterId), effectOn ? 1.0f : 0.0f);
+    }
 
     sanitiseInput(buffer, juce::jmin(numInputs, buffer.getNumChannels()), numSamples);
 

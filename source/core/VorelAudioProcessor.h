@@ -72,6 +72,7 @@ private:
     std::shared_ptr<containers::ServiceContainer> services;
     std::shared_ptr<managers::VorelChain> chain;
     int preparedBlockSize = 0;
+    juce::AudioParameterBool* bypassParameter = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VorelAudioProcessor)
 };

@@ -1,0 +1,365 @@
+// Loads the built Vorel bundles the way hosts do and checks what a host sees.
+#include "PluginLoader.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_audio_utils/juce_audio_utils.h>
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace
+{
+juce::File vst3Bundle, lv2Bundle, vorelProgram, workFolder;
+const juce::String lv2Uri = "https://quelmar.example/plugins/vorel";
+
+struct Expected
+{
+    const char* name;
+    const char* defaultText;
+    bool automatable;
+};
+
+// Names, default texts and automation flags, in host order.
+const Expected catalogue[] = {
+    { "Bypass", "Off", true },           { "L/SC", "Soft Clipper", true },   { "Threshold", "0.00 dB", true },
+    { "Single/Multi", "Single Band", true }, { "Solo Button 1", "Off", false }, { "Mute Button 1", "Off", false },
+    { "Off Param 1", "Off", false },     { "Solo Button 2", "Off", false },  { "Mute Button 2", "Off", false },
+    { "Off Param 2", "Off", false },     { "Solo Button 3", "Off", false },  { "Mute Button 3", "Off", false },
+    { "Off Param 3", "Off", false },     { "Freq Low", "800.0", false },     { "Freq High", "8000.0", false },
+    { "Input Gain", "0.00 dB", true },   { "Mix", "1.00", true },            { "Transient MB 1", "0.00", true },
+    { "Tail MB 1", "0.00", true },       { "Transient MB 2", "0.00", true }, { "Tail MB 2", "0.00", true },
+    { "Transient MB 3", "0.00", true },  { "Tail MB 3", "0.00", true },      { "Transient SB", "0.00", true },
+    { "Tail SB", "0.00", true },         { "NYC", "0.00", true },            { "Presence", "0", true },
+    { "Air", "0", true },                { "Output Gain", "0.00 dB", true },
+};
+
+enum class Format
+{
+    vst3,
+    lv2
+};
+
+std::string formatName(const ::testing::TestParamInfo<Format>& info)
+{
+    return info.param == Format::vst3 ? "VST3" : "LV2";
+}
+
+class Host : public ::testing::TestWithParam<Format>
+{
+protected:
+    vorel::hosting::PluginLoader loader;
+    std::unique_ptr<juce::PluginDescription> description;
+
+    void SetUp() override
+    {
+        juce::String error;
+        description = GetParam() == Format::vst3 ? loader.describeVst3(vst3Bundle, error)
+                                                 : loader.describeLv2(lv2Bundle.getParentDirectory(), lv2Uri, error);
+        ASSERT_NE(description, nullptr) << error;
+    }
+
+    std::unique_ptr<juce::AudioPluginInstance> load(double sampleRate = 48000.0, int blockSize = 512)
+    {
+        juce::String error;
+        auto instance = loader.instantiate(*description, sampleRate, blockSize, error);
+        EXPECT_NE(instance, nullptr) << error;
+        return instance;
+    }
+
+    /** Hosts learn latency and parameter changes around processing and on the message thread:
+        run a few silent blocks and let pending messages through. */
+    static void settle(juce::AudioPluginInstance& instance, int blockSize = 512)
+    {
+        juce::AudioBuffer<float> block(2, blockSize);
+        juce::MidiBuffer midi;
+        for (int n = 0; n < 3; ++n)
+        {
+            block.clear();
+            instance.processBlock(block, midi);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+        }
+    }
+
+    /** The plug-in's parameter with this name. Hosts add their own bypass beside the plug-in's
+        "Bypass": VST3 lists it last, the LV2 host first. */
+    juce::AudioProcessorParameter* byName(juce::AudioPluginInstance& instance, const juce::String& name)
+    {
+        juce::AudioProcessorParameter* found = nullptr;
+        for (auto* parameter : instance.getParameters())
+            if (parameter->getName(1024) == name)
+            {
+                found = parameter;
+                if (GetParam() == Format::vst3)
+                    break;
+            }
+        return found;
+    }
+
+    void set(juce::AudioPluginInstance& instance, const juce::String& name, float normalised)
+    {
+        auto* parameter = byName(instance, name);
+        ASSERT_NE(parameter, nullptr) << name;
+        parameter->setValueNotifyingHost(normalised);
+    }
+};
+} // namespace
+
+TEST_P(Host, Identity)
+{
+    EXPECT_EQ(description->name, juce::String("Vorel"));
+    EXPECT_EQ(description->manufacturerName, juce::String("Quelmar"));
+    EXPECT_FALSE(description->isInstrument);
+    if (GetParam() == Format::lv2)
+    {
+        EXPECT_EQ(description->fileOrIdentifier, lv2Uri);
+        // LV2 carries the version as minor and micro numbers in the bundle's description.
+        const auto ttl = lv2Bundle.getChildFile("dsp.ttl").loadFileAsString();
+        EXPECT_TRUE(ttl.contains("lv2:minorVersion 1 ;"));
+        EXPECT_TRUE(ttl.contains("lv2:microVersion 7 ;"));
+    }
+    else
+    {
+        EXPECT_EQ(description->version, juce::String("1.1.7"));
+        // The VST3 class id is built from the manufacturer code 'ZEL0' and plug-in code 'VR01';
+        // saved projects find the plug-in by it, so it must never change.
+        EXPECT_EQ(description->uniqueId, -1826718837);
+    }
+}
+
+TEST_P(Host, ParameterList)
+{
+    auto instance = load();
+    ASSERT_NE(instance, nullptr);
+    const auto& parameters = instance->getParameters();
+    ASSERT_GE(parameters.size(), (int) std::size(catalogue));
+
+    // VST3 keeps the processor's order; LV2 hosts list control ports in their own order, so
+    // there the parameters are matched by name.
+    for (size_t i = 0; i < std::size(catalogue); ++i)
+    {
+        SCOPED_TRACE(catalogue[i].name);
+        auto* parameter = GetParam() == Format::vst3 ? parameters[(int) i] : byName(*instance, catalogue[i].name);
+        ASSERT_NE(parameter, nullptr);
+        EXPECT_EQ(parameter->getName(1024), juce::String(catalogue[i].name));
+        if (GetParam() == Format::vst3)
+        {
+            EXPECT_EQ(parameter->getText(parameter->getDefaultValue(), 1024), juce::String(catalogue[i].defaultText));
+            EXPECT_EQ(parameter->isAutomatable(), catalogue[i].automatable);
+        }
+    }
+
+    // Beyond the 29, only the format's own host bypass (if the format adds one).
+    EXPECT_LE(parameters.size(), (int) std::size(catalogue) + 1);
+    if (parameters.size() > (int) std::size(catalogue) && GetParam() == Format::vst3)
+    {
+        EXPECT_TRUE(parameters.getLast()->getName(100).containsIgnoreCase("bypass")) << parameters.getLast()->getName(100);
+    }
+}
+
+TEST_P(Host, LayoutsAndLatency)
+{
+    auto instance = load();
+    ASSERT_NE(instance, nullptr);
+
+    auto layoutOf = [](juce::AudioChannelSet in, juce::AudioChannelSet out)
+    {
+        juce::AudioProcessor::BusesLayout layout;
+        layout.inputBuses.add(in);
+        layout.outputBuses.add(out);
+        return layout;
+    };
+    EXPECT_TRUE(instance->checkBusesLayoutSupported(layoutOf(juce::AudioChannelSet::stereo(), juce::AudioChannelSet::stereo())));
+    if (GetParam() == Format::vst3)
+    {
+        // LV2 fixes its port layout in the bundle's description; VST3 negotiates.
+        EXPECT_TRUE(instance->checkBusesLayoutSupported(layoutOf(juce::AudioChannelSet::mono(), juce::AudioChannelSet::mono())));
+        EXPECT_FALSE(instance->checkBusesLayoutSupported(layoutOf(juce::AudioChannelSet::mono(), juce::AudioChannelSet::stereo())));
+        EXPECT_FALSE(instance->checkBusesLayoutSupported(
+            layoutOf(juce::AudioChannelSet::create5point1(), juce::AudioChannelSet::create5point1())));
+    }
+
+    for (const auto& [rate, latency] : { std::pair { 44100.0, 220 }, std::pair { 48000.0, 240 }, std::pair { 96000.0, 480 } })
+    {
+        instance->prepareToPlay(rate, 512);
+        settle(*instance);
+        EXPECT_EQ(instance->getLatencySamples(), latency) << rate;
+    }
+
+    instance->prepareToPlay(48000.0, 512);
+    set(*instance, "Bypass", 0.0f);
+    settle(*instance);
+    EXPECT_EQ(instance->getLatencySamples(), 0);
+    set(*instance, "Bypass", 1.0f);
+    settle(*instance);
+    EXPECT_EQ(instance->getLatencySamples(), 240);
+}
+
+TEST_P(Host, StateRoundTripIntoASecondInstance)
+{
+    auto first = load();
+    ASSERT_NE(first, nullptr);
+    first->prepareToPlay(48000.0, 512);
+    juce::Random random(5);
+    for (const auto& expected : catalogue)
+        set(*first, expected.name, random.nextFloat());
+    settle(*first);
+
+    juce::MemoryBlock state;
+    first->getStateInformation(state);
+
+    auto second = load();
+    ASSERT_NE(second, nullptr);
+    second->prepareToPlay(48000.0, 512);
+    second->setStateInformation(state.getData(), (int) state.getSize());
+    settle(*second);
+
+    // Compared as the texts the host shows: bools and stepped values read back quantised.
+    for (const auto& expected : catalogue)
+    {
+        auto* a = byName(*first, expected.name);
+        auto* b = byName(*second, expected.name);
+        ASSERT_NE(b, nullptr);
+        const bool isSwitch = juce::String(expected.defaultText) == "On" || juce::String(expected.defaultText) == "Off"
+                              || juce::String(expected.name) == "L/SC" || juce::String(expected.name) == "Single/Multi"
+                              || juce::String(expected.name) == "Bypass";
+        if (isSwitch)
+        {
+            EXPECT_EQ(a->getValue() >= 0.5f, b->getValue() >= 0.5f) << expected.name;
+        }
+        else if (b->getText(b->getValue(), 100) != a->getText(a->getValue(), 100))
+        {
+            // An LV2 host shows the value it sent; the plug-in stored it on its 0.01 grid.
+            EXPECT_NEAR(b->getValue(), a->getValue(), 0.011f) << expected.name;
+        }
+    }
+
+    // Saving the restored state gives the same bytes. (A value first set from an arbitrary
+    // normalised position can move in its last float digit when it is read back through a skewed
+    // range, so the comparison is made from the second generation on, where it must be exact.)
+    juce::MemoryBlock second1, second2;
+    second->getStateInformation(second1);
+    auto third = load();
+    ASSERT_NE(third, nullptr);
+    third->prepareToPlay(48000.0, 512);
+    third->setStateInformation(second1.getData(), (int) second1.getSize());
+    settle(*third);
+    third->getStateInformation(second2);
+    EXPECT_EQ(second2, second1);
+}
+
+TEST_P(Host, RenderMatchesTheCommandLine)
+{
+    // The command line's demo writes a drum loop; render it with the CLI and through the host.
+    const auto folder = workFolder.getChildFile(formatName({ GetParam(), 0 }));
+    folder.createDirectory();
+    juce::ChildProcess demo;
+    ASSERT_TRUE(demo.start(juce::StringArray { vorelProgram.getFullPathName(), "demo", folder.getFullPathName() }));
+    demo.waitForProcessToFinish(60000);
+    ASSERT_EQ(demo.getExitCode(), 0u);
+    const auto input = folder.getChildFile("drum-loop.wav");
+    const auto cliOutput = folder.getChildFile("cli.wav");
+
+    juce::ChildProcess render;
+    ASSERT_TRUE(render.start(juce::StringArray { vorelProgram.getFullPathName(), "render", input.getFullPathName(),
+                                                 cliOutput.getFullPathName(), "--set", "Transient SB=0.5", "--set",
+                                                 "L/SC=0", "--set", "Threshold=-6", "--block", "512" }));
+    render.waitForProcessToFinish(60000);
+    ASSERT_EQ(render.getExitCode(), 0u) << render.readAllProcessOutput();
+
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> inReader(formats.createReaderFor(input));
+    std::unique_ptr<juce::AudioFormatReader> cliReader(formats.createReaderFor(cliOutput));
+    ASSERT_NE(inReader, nullptr);
+    ASSERT_NE(cliReader, nullptr);
+    const int length = (int) inReader->lengthInSamples;
+    juce::AudioBuffer<float> audio(2, length), expected(2, length);
+    inReader->read(&audio, 0, length, 0, true, true);
+    cliReader->read(&expected, 0, length, 0, true, true);
+
+    auto instance = load(inReader->sampleRate, 512);
+    ASSERT_NE(instance, nullptr);
+    auto setValue = [&](const char* name, float value)
+    {
+        auto* parameter = dynamic_cast<juce::RangedAudioParameter*>(byName(*instance, name));
+        auto* plain = byName(*instance, name);
+        ASSERT_NE(plain, nullptr);
+        plain->setValueNotifyingHost(parameter != nullptr ? parameter->convertTo0to1(value) : value);
+    };
+    // Preparing may create the instance anew (LV2), so the values follow the prepare.
+    // Normalised values: Transient SB -1..1 -> 0.75; L/SC limiter -> 0; Threshold -6 of -50..0 with skew 2.
+    instance->prepareToPlay(inReader->sampleRate, 512);
+    setValue("Transient SB", 0.75f);
+    setValue("L/SC", 0.0f);
+    // VST3 hosts see the plug-in's own skewed 0..1 range; LV2 ports run linearly over -50..0 dB.
+    setValue("Threshold", GetParam() == Format::vst3 ? std::pow(44.0f / 50.0f, 2.0f) : 44.0f / 50.0f);
+
+    juce::MidiBuffer midi;
+    for (int start = 0; start < length; start += 512)
+    {
+        const int count = std::min(512, length - start);
+        juce::AudioBuffer<float> view(audio.getArrayOfWritePointers(), 2, start, count);
+        instance->processBlock(view, midi);
+    }
+
+    // The CLI writes 24-bit files: compare within a couple of quantisation steps.
+    double worst = 0.0;
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < length; ++i)
+            worst = std::max(worst, (double) std::abs(audio.getSample(c, i) - expected.getSample(c, i)));
+    EXPECT_LT(worst, 3.0e-7) << "largest difference";
+}
+
+TEST_P(Host, EditorIsCreatedAndDestroyed)
+{
+    if (GetParam() == Format::lv2)
+        GTEST_SKIP() << "JUCE's LV2 hosting needs a parent window from a real host for the UI";
+    auto instance = load();
+    ASSERT_NE(instance, nullptr);
+    EXPECT_TRUE(instance->hasEditor());
+    for (int n = 0; n < 3; ++n)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor(instance->createEditorIfNeeded());
+        ASSERT_NE(editor, nullptr);
+        EXPECT_GT(editor->getWidth(), 0);
+        editor.reset();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Formats, Host, ::testing::Values(Format::vst3, Format::lv2), formatName);
+
+int main(int argc, char** argv)
+{
+    ::testing::InitGoogleTest(&argc, argv);
+
+    for (int i = 1; i + 1 < argc; ++i)
+    {
+        const juce::String flag(argv[i]);
+        const juce::File value(juce::String::fromUTF8(argv[i + 1]));
+        if (flag == "--vst3")
+            vst3Bundle = value;
+        else if (flag == "--lv2")
+            lv2Bundle = value;
+        else if (flag == "--vorel")
+            vorelProgram = value;
+    }
+    if (! vst3Bundle.exists() || ! lv2Bundle.exists() || ! vorelProgram.existsAsFile())
+    {
+        std::fprintf(stderr, "usage: vorel_host_tests --vst3 Vorel.vst3 --lv2 Vorel.lv2 --vorel path/to/vorel\n");
+        return 2;
+    }
+
+    // The plug-in and the program write their settings and log into a temporary data folder.
+    workFolder = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("vorel-host-", "", false);
+    workFolder.createDirectory();
+    ::setenv("XDG_DATA_HOME", workFolder.getChildFile("data").getFullPathName().toRawUTF8(), 1);
+
+    int result = 0;
+    {
+        juce::ScopedJuceInitialiser_GUI juce;
+        result = RUN_ALL_TESTS();
+    }
+    workFolder.deleteRecursively();
+    return result;
+}
