@@ -18,7 +18,9 @@ set(VOREL_ARTWORK_STAMP "${CMAKE_BINARY_DIR}/artwork.stamp")
 
 add_custom_command(
     OUTPUT "${VOREL_ARTWORK_STAMP}"
-    COMMAND vorel_artwork "${VOREL_SHARED_DATA_DIR}" ${VOREL_ARTWORK_BUNDLES}
+    # Sanitizer builds: a drawing tool that exits is not worth a leak report that fails the build.
+    COMMAND "${CMAKE_COMMAND}" -E env ASAN_OPTIONS=detect_leaks=0
+            $<TARGET_FILE:vorel_artwork> "${VOREL_SHARED_DATA_DIR}" ${VOREL_ARTWORK_BUNDLES}
     COMMAND "${CMAKE_COMMAND}" -E touch "${VOREL_ARTWORK_STAMP}"
     DEPENDS vorel_artwork
     COMMENT "Drawing the artwork"

@@ -326,7 +326,7 @@ private:
                 }
             }
         }
-        caption("Vorel " + juce::String(size) + " \xe2\x80\x94 every control from its artwork", margin(), y + rowHeight + gap, width);
+        caption("Vorel " + juce::String(size) + juce::String(juce::CharPointer_UTF8(" \xe2\x80\x94 every control from its artwork")), margin(), y + rowHeight + gap, width);
         return y + rowHeight + gap + juce::roundToInt(14.0f * s) - top;
     }
 

@@ -252,7 +252,7 @@ KnobStyle knobStyleFor(const std::string& name)
     if (name == "input_gain_knob" || name == "output_gain_knob")
         return { true, 0.40f };
     if (name == "mix_knob")
-        return { false, 0.38f };
+        return { false, 0.37f };
     return {};
 }
 
@@ -440,8 +440,10 @@ void drawMeterFrame(Graphics& g, float w, float h, float s, int frame, bool numb
 void drawThumb(Graphics& g, float w, float h, float s)
 {
     const float cx = w * 0.5f;
-    g.setGradientFill(juce::ColourGradient(palette::accent.withAlpha(0.22f), cx, 0.0f, palette::accent.withAlpha(0.0f),
-                                           0.0f, 0.0f, false));
+    // A soft glow on both sides of the line.
+    juce::ColourGradient glow(palette::accent.withAlpha(0.0f), 0.0f, 0.0f, palette::accent.withAlpha(0.0f), w, 0.0f, false);
+    glow.addColour(0.5, palette::accent.withAlpha(0.22f));
+    g.setGradientFill(glow);
     g.fillRect(Box(0.0f, 0.0f, w, h));
     g.setColour(palette::accent);
     g.fillRect(Box(cx - 0.75f * s, 0.0f, 1.5f * s, h));
@@ -814,7 +816,7 @@ juce::Image drawOptionsScreen(const Control& panel, const std::string& size, flo
     drawLogo(g, Box(columnX, 128.0f * s, 40.0f * s, 36.0f * s), s * 1.4f);
     drawText(g, "VOREL", Box(columnX + 46.0f * s, 120.0f * s, 200.0f * s, 48.0f * s), 30.0f * s, palette::text,
              juce::Justification::centredLeft, 0.12f);
-    drawText(g, "TRANSIENT SHAPER  \xc2\xb7  LIMITER  \xc2\xb7  CLIPPER", Box(columnX, 172.0f * s, 240.0f * s, 14.0f * s),
+    drawText(g, juce::String(juce::CharPointer_UTF8("TRANSIENT SHAPER  \xc2\xb7  LIMITER  \xc2\xb7  CLIPPER")), Box(columnX, 172.0f * s, 240.0f * s, 14.0f * s),
              6.5f * s, palette::accent, juce::Justification::centredLeft, 0.16f);
     drawText(g, "Shape attacks and tails per band, glue with parallel", Box(columnX, 200.0f * s, 240.0f * s, 12.0f * s),
              6.5f * s, palette::dim, juce::Justification::centredLeft, 0.02f);

@@ -3,6 +3,7 @@
 #include "gui/controls/BaseButton.h"
 #include "gui/controls/BaseSlider.h"
 #include "gui/framework/GUIDefinitionBase.h"
+#include "gui/layout/LayoutActions.h"
 #include "presets/AppPropertiesService.h"
 #include "support/TestEnvironment.h"
 
@@ -308,4 +309,20 @@ TEST(GUIDefinitionBase, ControlsFindTheWindowDefinitionThroughTheirParents)
     EXPECT_EQ(findGuiDefinition(&window), nullptr); // the search starts at the parent
     juce::Component loose;
     EXPECT_EQ(findGuiDefinition(&loose), nullptr);
+}
+
+TEST(LayoutTable, DefinitionsFromTheTablePlaceEveryControlForEverySize)
+{
+    const auto* mix = gui::layout::find("dryWetGlobal_DryWetValue");
+    ASSERT_NE(mix, nullptr);
+    auto knob = std::make_shared<BaseSlider>(false);
+    auto definition = gui::layout::defineControl(*mix, knob, juce::File());
+
+    for (const char* size : { "x1", "x2", "x4" })
+    {
+        definition->apply("Black", size, "");
+        const auto& r = mix->bounds.at(size);
+        EXPECT_EQ(knob->getBounds(), juce::Rectangle<int>(r.x, r.y, r.width, r.height)) << size;
+    }
+    EXPECT_EQ(gui::layout::find("noSuchControl"), nullptr);
 }
