@@ -1,10 +1,14 @@
+#include "cli/CommandLine.h"
 #include "cli/Screenshot.h"
 #include "core/DataFolders.h"
 #include "gui/framework/ComponentDefinition.h"
 #include "gui/layout/Layout.h"
 
+#include "support/TestEnvironment.h"
+
 #include <gtest/gtest.h>
 
+#include <sstream>
 #include <string>
 
 using namespace gui::layout;
@@ -141,4 +145,24 @@ TEST(Artwork, GalleryShowsTheWindowWithItsControls)
     EXPECT_TRUE(vorel::cli::renderGallery("x1", juce::File::getSpecialLocation(juce::File::tempDirectory)
                                                      .getChildFile("no-artwork-here"))
                     .isNull());
+}
+
+TEST(Artwork, ScreenshotCommandWritesTheGalleryOrExplainsItsArguments)
+{
+    vorel::test::TemporaryFolder folder;
+    const auto png = folder.folder.getChildFile("gallery.png");
+
+    std::ostringstream out, err;
+    EXPECT_EQ(vorel::cli::run({ "screenshot", "--size", "x2", png.getFullPathName() }, out, err), 0) << err.str();
+    const auto image = juce::ImageFileFormat::loadFrom(png);
+    ASSERT_TRUE(image.isValid());
+    EXPECT_EQ(image.getWidth(), 1431);
+
+    for (const juce::StringArray& bad : { juce::StringArray { "screenshot" }, juce::StringArray { "screenshot", "--size", "x3", "a.png" },
+                                          juce::StringArray { "screenshot", "a.png", "b.png" } })
+    {
+        std::ostringstream badOut, badErr;
+        EXPECT_EQ(vorel::cli::run(bad, badOut, badErr), 2) << bad.joinIntoString(" ");
+        EXPECT_FALSE(badErr.str().empty());
+    }
 }
