@@ -11,6 +11,8 @@ packages=(
   libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
   lv2-dev libgtest-dev xvfb xauth
 )
+# npm fetches the font the look and feel embeds (resources/fonts).
+command -v npm >/dev/null || packages+=(nodejs npm)
 if [[ "${1:-}" == "--bench" ]]; then
   packages+=(calf-plugins x42-plugins lsp-plugins-lv2)
 fi
@@ -22,13 +24,17 @@ for p in "${packages[@]}"; do
   fi
 done
 
-if (( ${#missing[@]} == 0 )); then
-  exit 0
+if (( ${#missing[@]} > 0 )); then
+  echo "Installing: ${missing[*]}"
+  SUDO=""
+  if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
+  export DEBIAN_FRONTEND=noninteractive
+  $SUDO apt-get update -q
+  $SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
 fi
 
-echo "Installing: ${missing[*]}"
-SUDO=""
-if [[ $(id -u) -ne 0 ]]; then SUDO="sudo"; fi
-export DEBIAN_FRONTEND=noninteractive
-$SUDO apt-get update -q
-$SUDO apt-get install -y -q --no-install-recommends "${missing[@]}"
+# Poppins SemiBold, pinned by resources/fonts/package-lock.json; the build checks its SHA-256.
+fonts="$(cd "$(dirname "$0")/../resources/fonts" && pwd)"
+if [[ ! -f "$fonts/node_modules/@expo-google-fonts/poppins/600SemiBold/Poppins_600SemiBold.ttf" ]]; then
+  npm ci --prefix "$fonts" --no-audit --no-fund --loglevel=error
+fi

@@ -1,7 +1,9 @@
 #include "cli/CommandLine.h"
 
 #include "cli/DemoLoop.h"
+#include "cli/PresetCommands.h"
 #include "cli/Render.h"
+#include "cli/Screenshot.h"
 #include "core/VorelAudioProcessor.h"
 
 #include <ostream>
@@ -14,9 +16,12 @@ void printUsage(std::ostream& out)
 {
     out << "usage:\n"
            "  vorel params                          list every parameter\n"
-           "  vorel render IN OUT [--set ID=VALUE ...] [--block N] [--compensate]\n"
+           "  vorel render IN OUT [--preset FILE.qn] [--set ID=VALUE ...] [--block N] [--compensate]\n"
            "                                        process an audio file (WAV, FLAC, AIFF)\n"
-           "  vorel demo [FOLDER]                   render a synthesized drum loop and compare\n";
+           "  vorel demo [FOLDER]                   render a synthesized drum loop and compare\n"
+           "  vorel preset list|show|make ...       list, inspect and write preset files\n"
+           "  vorel screenshot --size x1|x2|x4 OUT.png\n"
+           "                                        picture of every control from its artwork\n";
 }
 
 int listParameters(std::ostream& out)
@@ -62,6 +67,10 @@ int run(const juce::StringArray& arguments, std::ostream& out, std::ostream& err
         return runRender(rest, out, err);
     if (command == "demo")
         return runDemo(rest, out, err);
+    if (command == "screenshot")
+        return runScreenshot(rest, out, err);
+    if (command == "preset")
+        return runPreset(rest, out, err);
 
     err << "vorel: unknown command '" << command << "'\n";
     printUsage(err);

@@ -1,5 +1,6 @@
 #include "cli/Render.h"
 
+#include "cli/PresetCommands.h"
 #include "core/VorelAudioProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -139,6 +140,7 @@ int runRender(const juce::StringArray& arguments, std::ostream& out, std::ostrea
     juce::StringArray positional;
     RenderOptions options;
     std::vector<std::pair<juce::String, juce::String>> settings;
+    juce::String presetPath;
 
     for (int i = 0; i < arguments.size(); ++i)
     {
@@ -163,6 +165,15 @@ int runRender(const juce::StringArray& arguments, std::ostream& out, std::ostrea
                 return 2;
             }
             options.blockSize = arguments[++i].getIntValue();
+        }
+        else if (argument == "--preset")
+        {
+            if (i + 1 >= arguments.size())
+            {
+                err << "vorel render: --preset needs a preset file\n";
+                return 2;
+            }
+            presetPath = arguments[++i];
         }
         else if (argument == "--compensate")
         {
@@ -200,6 +211,13 @@ int runRender(const juce::StringArray& arguments, std::ostream& out, std::ostrea
     }
 
     VorelAudioProcessor processor;
+    // The preset first, so that --set values change it.
+    if (presetPath.isNotEmpty())
+        if (auto problem = loadPresetFile(processor, juce::File::getCurrentWorkingDirectory().getChildFile(presetPath)))
+        {
+            err << "vorel render: " << *problem << "\n";
+            return 1;
+        }
     for (const auto& [id, text] : settings)
     {
         const auto trimmed = text.trim();

@@ -44,6 +44,6 @@ juce::AudioBuffer<float> renderBuffer(VorelAudioProcessor& processor, const juce
                                       double sampleRate, const RenderOptions& options,
                                       const std::function<void(float)>& progress = {});
 
-/** `vorel render IN OUT [--set ID=VALUE ...] [--block N] [--compensate]` */
+/** `vorel render IN OUT [--preset FILE.qn] [--set ID=VALUE ...] [--block N] [--compensate]` */
 int runRender(const juce::StringArray& arguments, std::ostream& out, std::ostream& err);
 } // namespace vorel::cli

@@ -1,5 +1,6 @@
 #include "core/ParametersTreeStateService.h"
 
+#include "core/Log.h"
 #include "gui/controls/BaseAttachment.h"
 #include "presets/PresetFileFormat.h"
 
@@ -64,7 +65,9 @@ void ParametersTreeStateService::setState(const void* data, int sizeInBytes)
     if (valueTreeState == nullptr || data == nullptr || sizeInBytes <= 0)
         return;
 
-    auto xml = juce::AudioProcessor::getXmlFromBinary(data, sizeInBytes);
+    // What getXmlFromBinary accepts, less what could exhaust the parser (absurd size, nesting or
+    // entity definitions).
+    auto xml = vorel::presets::parseStateBlob(data, sizeInBytes);
     if (xml == nullptr)
         return;
 
@@ -72,7 +75,11 @@ void ParametersTreeStateService::setState(const void* data, int sizeInBytes)
         migrateStateXml(xml);
 
     if (xml != nullptr && xml->getTagName().equalsIgnoreCase(valueTreeState->state.getType().toString()))
-        applyState(juce::ValueTree::fromXml(*xml), valueTreeState->state);
+    {
+        auto loaded = juce::ValueTree::fromXml(*xml);
+        vorel::presets::removeNonFiniteValues(loaded);
+        applyState(loaded, valueTreeState->state);
+    }
 }
 
 bool ParametersTreeStateService::saveStateToFile(const juce::String& path)
@@ -87,11 +94,23 @@ bool ParametersTreeStateService::loadStateFromFile(const juce::String& path)
     if (valueTreeState == nullptr)
         return false;
 
-    auto loaded = vorel::presets::readStateFile(juce::File(path));
-    if (! loaded.has_value())
-        return false;
+    const juce::File file(path);
+    auto result = vorel::presets::readStateFile(file);
+    switch (result.problem)
+    {
+        case vorel::presets::ReadProblem::none: break;
+        // A missing or empty file is not worth a log line: the state simply stays.
+        case vorel::presets::ReadProblem::cannotOpen:
+        case vorel::presets::ReadProblem::empty: return false;
+        case vorel::presets::ReadProblem::tooLarge:
+            logError("Preset file is too large to be a preset, not loaded: " + file.getFullPathName());
+            return false;
+        case vorel::presets::ReadProblem::malformed:
+            logError("Preset file is damaged or not a preset, not loaded: " + file.getFullPathName());
+            return false;
+    }
 
-    auto tree = *loaded;
+    auto tree = *result.tree;
     if (needsStateMigration())
     {
         auto xml = tree.createXml();
@@ -102,6 +121,16 @@ bool ParametersTreeStateService::loadStateFromFile(const juce::String& path)
         }
     }
 
+    // A well-formed tree of some other product or type would still have its matching children
+    // merged; a preset of ours has our root type.
+    if (! tree.getType().toString().equalsIgnoreCase(valueTreeState->state.getType().toString()))
+    {
+        logError("Preset file holds a state of another kind (" + tree.getType().toString()
+                 + "), not loaded: " + file.getFullPathName());
+        return false;
+    }
+
+    vorel::presets::removeNonFiniteValues(tree);
     applyState(tree, valueTreeState->state);
     return true;
 }

@@ -1,5 +1,8 @@
 #include "presets/PresetFileFormat.h"
 
+#include <cmath>
+#include <cstring>
+
 namespace vorel::presets
 {
 namespace
@@ -18,7 +21,10 @@ enum VarMarker : juce::uint8
     markerUndefined = 9
 };
 
-constexpr int maximumDepth = 32;
+bool isValidUtf8(const char* text, size_t numBytes)
+{
+    return numBytes == 0 || juce::CharPointer_UTF8::isValidString(text, (int) numBytes);
+}
 
 class Reader
 {
@@ -63,22 +69,32 @@ public:
         return true;
     }
 
+    // A count that must be >= 0 and can't exceed the bytes left (every element takes one).
+    bool readCount(int& out)
+    {
+        return readCompressedInt(out) && out >= 0 && (size_t) out <= remaining();
+    }
+
     // juce::InputStream::readString: UTF-8 up to a zero byte.
     bool readString(juce::String& out)
     {
         const auto* start = data + position;
-        const auto* end = static_cast<const juce::uint8*>(std::memchr(start, 0, remaining()));
-        if (end == nullptr)
+        const auto* zero = static_cast<const juce::uint8*>(std::memchr(start, 0, remaining()));
+        if (zero == nullptr)
             return false;
-        out = juce::String::fromUTF8(reinterpret_cast<const char*>(start), (int) (end - start));
-        position += (size_t) (end - start) + 1;
+        const auto length = (size_t) (zero - start);
+        const auto* text = reinterpret_cast<const char*>(start);
+        if (! isValidUtf8(text, length))
+            return false;
+        out = juce::String::fromUTF8(text, (int) length);
+        position += length + 1;
         return true;
     }
 
     bool readVar(juce::var& out, int depth)
     {
         int numBytes = 0;
-        if (! readCompressedInt(numBytes) || numBytes < 0 || (size_t) numBytes > remaining())
+        if (! readCount(numBytes))
             return false;
         if (numBytes == 0)
         {
@@ -87,38 +103,71 @@ public:
         }
 
         const size_t end = position + (size_t) numBytes;
+        const size_t payload = (size_t) numBytes - 1;
         juce::uint8 marker = 0;
         readByte(marker);
 
         switch (marker)
         {
-            case markerInt: { juce::int32 v = 0; if (! readLittleEndian(v)) return false; out = (int) v; break; }
-            case markerInt64: { juce::int64 v = 0; if (! readLittleEndian(v)) return false; out = v; break; }
-            case markerBoolTrue: out = true; break;
-            case markerBoolFalse: out = false; break;
-            case markerDouble: { double v = 0; if (! readLittleEndian(v)) return false; out = v; break; }
+            case markerInt:
+            {
+                juce::int32 v = 0;
+                if (payload != sizeof(v) || ! readLittleEndian(v))
+                    return false;
+                out = (int) v;
+                break;
+            }
+            case markerInt64:
+            {
+                juce::int64 v = 0;
+                if (payload != sizeof(v) || ! readLittleEndian(v))
+                    return false;
+                out = v;
+                break;
+            }
+            case markerBoolTrue:
+            case markerBoolFalse:
+            case markerUndefined:
+                if (payload != 0)
+                    return false;
+                out = marker == markerBoolTrue ? juce::var(true)
+                      : marker == markerBoolFalse ? juce::var(false)
+                                                  : juce::var::undefined();
+                break;
+            case markerDouble:
+            {
+                double v = 0;
+                if (payload != sizeof(v) || ! readLittleEndian(v) || ! std::isfinite(v))
+                    return false;
+                out = v;
+                break;
+            }
             case markerString:
             {
-                // The text may carry its own terminating zero.
-                auto length = (size_t) numBytes - 1;
+                // JUCE writes the text with its terminating zero; text ends at the first zero.
                 const auto* text = reinterpret_cast<const char*>(data + position);
-                const auto* zero = static_cast<const char*>(std::memchr(text, 0, length));
-                out = juce::String::fromUTF8(text, (int) (zero != nullptr ? (size_t) (zero - text) : length));
-                position += length;
+                const auto* zero = static_cast<const char*>(std::memchr(text, 0, payload));
+                const auto length = zero != nullptr ? (size_t) (zero - text) : payload;
+                if (! isValidUtf8(text, length))
+                    return false;
+                out = juce::String::fromUTF8(text, (int) length);
+                position += payload;
                 break;
             }
             case markerBinary:
-                out = juce::MemoryBlock(data + position, (size_t) numBytes - 1);
-                position += (size_t) numBytes - 1;
+                out = juce::MemoryBlock(data + position, payload);
+                position += payload;
                 break;
             case markerArray:
             {
-                if (depth >= maximumDepth)
+                if (depth >= maximumTreeDepth)
                     return false;
                 int count = 0;
-                if (! readCompressedInt(count) || count < 0 || (size_t) count > remaining())
+                if (! readCount(count) || count > maximumArrayItems - arrayItems)
                     return false;
+                arrayItems += count;
                 juce::Array<juce::var> items;
+                items.ensureStorageAllocated(count);
                 for (int i = 0; i < count; ++i)
                 {
                     juce::var item;
@@ -129,20 +178,17 @@ public:
                 out = items;
                 break;
             }
-            case markerUndefined: out = juce::var::undefined(); break;
-            default: return false;
+            default:
+                return false;
         }
 
-        // The stated length must match what the value used.
-        if (position > end)
-            return false;
-        position = end;
-        return true;
+        // The stated length must be exactly what the value used.
+        return position == end;
     }
 
     bool readTree(juce::ValueTree& out, int depth)
     {
-        if (depth >= maximumDepth)
+        if (depth >= maximumTreeDepth || ++nodes > maximumTreeNodes)
             return false;
 
         juce::String type;
@@ -152,7 +198,7 @@ public:
         juce::ValueTree tree { juce::Identifier(type) };
 
         int numProperties = 0;
-        if (! readCompressedInt(numProperties) || numProperties < 0 || (size_t) numProperties > remaining())
+        if (! readCount(numProperties) || numProperties > maximumPropertiesPerNode)
             return false;
 
         for (int i = 0; i < numProperties; ++i)
@@ -165,7 +211,7 @@ public:
         }
 
         int numChildren = 0;
-        if (! readCompressedInt(numChildren) || numChildren < 0 || (size_t) numChildren > remaining())
+        if (! readCount(numChildren))
             return false;
 
         for (int i = 0; i < numChildren; ++i)
@@ -184,7 +230,46 @@ private:
     const juce::uint8* data;
     size_t size;
     size_t position = 0;
+    int nodes = 0;
+    int arrayItems = 0;
 };
+
+// Counts what juce::XmlDocument could take as the start of an element: every '<' not followed by
+// '/'. Element nesting (and so the parser's recursion) can't exceed it, whatever the text.
+int countPossibleTagOpenings(const char* text, size_t length)
+{
+    int count = 0;
+    for (size_t i = 0; i < length; ++i)
+        if (text[i] == '<' && (i + 1 >= length || text[i + 1] != '/'))
+            ++count;
+    return count;
+}
+
+bool containsIgnoringCase(const char* text, size_t length, const char* lowerCaseNeedle)
+{
+    const auto needleLength = std::strlen(lowerCaseNeedle);
+    for (size_t i = 0; i + needleLength <= length; ++i)
+    {
+        size_t j = 0;
+        while (j < needleLength && juce::CharacterFunctions::toLowerCase((juce::juce_wchar) (juce::uint8) text[i + j])
+                                       == (juce::juce_wchar) lowerCaseNeedle[j])
+            ++j;
+        if (j == needleLength)
+            return true;
+    }
+    return false;
+}
+
+bool withinTreeLimits(const juce::XmlElement& element, int depth, int& nodes)
+{
+    if (depth >= maximumTreeDepth || ++nodes > maximumTreeNodes
+        || element.getNumAttributes() > maximumPropertiesPerNode)
+        return false;
+    for (auto* child : element.getChildIterator())
+        if (! withinTreeLimits(*child, depth + 1, nodes))
+            return false;
+    return true;
+}
 } // namespace
 
 std::optional<juce::ValueTree> parseValueTree(const void* data, size_t numBytes)
@@ -194,30 +279,43 @@ std::optional<juce::ValueTree> parseValueTree(const void* data, size_t numBytes)
 
     Reader reader(static_cast<const juce::uint8*>(data), numBytes);
     juce::ValueTree tree;
-    if (! reader.readTree(tree, 0))
+    if (! reader.readTree(tree, 0) || reader.remaining() != 0)
         return std::nullopt;
     return tree;
 }
 
-std::optional<juce::ValueTree> readStateFile(const juce::File& file)
+ReadResult readStateFile(const juce::File& file)
 {
     if (! file.existsAsFile())
-        return std::nullopt;
+        return { std::nullopt, ReadProblem::cannotOpen };
 
     const auto size = file.getSize();
-    if (size <= 0 || size > maximumPresetFileBytes)
-        return std::nullopt;
+    if (size <= 0)
+        return { std::nullopt, ReadProblem::empty };
+    if (size > maximumPresetFileBytes)
+        return { std::nullopt, ReadProblem::tooLarge };
 
+    juce::FileInputStream in(file);
+    if (! in.openedOk())
+        return { std::nullopt, ReadProblem::cannotOpen };
+
+    // Read at most one byte past the limit, in case the file grew since its size was taken.
     juce::MemoryBlock bytes;
-    if (! file.loadFileAsData(bytes) || bytes.getSize() == 0)
-        return std::nullopt;
+    in.readIntoMemoryBlock(bytes, (ssize_t) maximumPresetFileBytes + 1);
+    if (bytes.getSize() == 0)
+        return { std::nullopt, ReadProblem::empty };
+    if ((juce::int64) bytes.getSize() > maximumPresetFileBytes)
+        return { std::nullopt, ReadProblem::tooLarge };
 
-    return parseValueTree(bytes.getData(), bytes.getSize());
+    auto tree = parseValueTree(bytes.getData(), bytes.getSize());
+    if (! tree.has_value())
+        return { std::nullopt, ReadProblem::malformed };
+    return { std::move(tree), ReadProblem::none };
 }
 
 bool writeStateFile(const juce::File& file, const juce::ValueTree& tree)
 {
-    if (! tree.isValid())
+    if (! tree.isValid() || file == juce::File() || file.isDirectory())
         return false;
 
     juce::MemoryOutputStream bytes;
@@ -234,5 +332,64 @@ bool writeStateFile(const juce::File& file, const juce::ValueTree& tree)
             return false;
     }
     return temporary.overwriteTargetFileWithTemporary();
+}
+
+bool isXmlTextSafeToParse(const void* data, size_t numBytes)
+{
+    const auto* text = static_cast<const char*>(data);
+    if (text == nullptr)
+        return true;
+    const auto* zero = static_cast<const char*>(std::memchr(text, 0, numBytes));
+    const auto length = zero != nullptr ? (size_t) (zero - text) : numBytes;
+
+    // A document type declaration brings entity definitions, which JUCE expands recursively
+    // without limit (and, for a file, may read other files); we never write one.
+    return countPossibleTagOpenings(text, length) <= maximumXmlTagOpenings
+           && ! containsIgnoringCase(text, length, "<!doctype");
+}
+
+std::unique_ptr<juce::XmlElement> parseStateBlob(const void* data, int sizeInBytes)
+{
+    // The checks of juce::AudioProcessor::getXmlFromBinary, then ours.
+    constexpr juce::uint32 magic = 0x21324356;
+    if (data == nullptr || sizeInBytes <= 8 || sizeInBytes > maximumStateBlobBytes
+        || juce::ByteOrder::littleEndianInt(data) != magic)
+        return {};
+
+    const auto statedLength = (int) juce::ByteOrder::littleEndianInt(juce::addBytesToPointer(data, 4));
+    if (statedLength <= 0)
+        return {};
+
+    const auto* text = static_cast<const char*>(data) + 8;
+    const auto length = (size_t) juce::jmin(sizeInBytes - 8, statedLength);
+
+    // JUCE's parser follows the text up to the first zero byte, whatever the stated length.
+    const auto* zero = static_cast<const char*>(std::memchr(text, 0, length));
+    const auto textLength = zero != nullptr ? (size_t) (zero - text) : length;
+    if (! isXmlTextSafeToParse(text, textLength))
+        return {};
+
+    const auto xmlText = juce::String::fromUTF8(text, (int) textLength);
+    auto xml = juce::parseXML(xmlText);
+    if (xml == nullptr)
+        return {};
+
+    int nodes = 0;
+    if (! withinTreeLimits(*xml, 0, nodes))
+        return {};
+    return xml;
+}
+
+void removeNonFiniteValues(juce::ValueTree& tree)
+{
+    static const juce::Identifier valueProperty("value");
+    for (int i = tree.getNumChildren(); --i >= 0;)
+    {
+        auto child = tree.getChild(i);
+        if (child.hasProperty(valueProperty) && ! std::isfinite((double) child.getProperty(valueProperty)))
+            tree.removeChild(i, nullptr);
+        else
+            removeNonFiniteValues(child);
+    }
 }
 } // namespace vorel::presets

@@ -1,0 +1,393 @@
+#include "cli/Screenshot.h"
+
+#include "core/DataFolders.h"
+#include "gui/controls/BaseButton.h"
+#include "gui/controls/BaseSlider.h"
+#include "gui/framework/ComponentDefinition.h"
+#include "gui/layout/Layout.h"
+#include "gui/look_and_feel/BaseLookAndFeel.h"
+
+#include <cmath>
+#include <memory>
+#include <ostream>
+#include <vector>
+
+namespace vorel::cli
+{
+namespace
+{
+using gui::layout::Control;
+using gui::layout::Rect;
+
+/** One cell of a strip at its own size, for artwork whose controls have no class of their own
+    yet (meters, threshold line, crossover thumbs, band buttons). */
+class FrameView : public juce::Component
+{
+public:
+    FrameView(juce::Image imageToUse, juce::Rectangle<int> sourceToUse) : image(std::move(imageToUse)), source(sourceToUse)
+    {
+        setSize(source.getWidth(), source.getHeight());
+    }
+
+    void paint(juce::Graphics& g) override
+    {
+        g.drawImage(image, 0, 0, source.getWidth(), source.getHeight(), source.getX(), source.getY(), source.getWidth(),
+                    source.getHeight());
+    }
+
+private:
+    juce::Image image;
+    juce::Rectangle<int> source;
+};
+
+/** A caption in the gallery's own small print. */
+class Caption : public juce::Component
+{
+public:
+    Caption(juce::String textToUse, float heightToUse) : text(std::move(textToUse)), height(heightToUse) {}
+
+    void paint(juce::Graphics& g) override
+    {
+        g.setColour(juce::Colour(0xff8f8f8f));
+        g.setFont(juce::Font(height));
+        g.drawText(text, getLocalBounds(), juce::Justification::centredLeft, true);
+    }
+
+private:
+    juce::String text;
+    float height;
+};
+
+class Gallery : public juce::Component
+{
+public:
+    Gallery(const std::string& sizeToUse, juce::File dataFolderToUse)
+        : size(sizeToUse), dataFolder(std::move(dataFolderToUse)), s(gui::layout::scale.at(size))
+    {
+        if (size == "x4")
+            lookAndFeel = std::make_unique<look_and_feel::LookAndFeel_x4>();
+        else if (size == "x2")
+            lookAndFeel = std::make_unique<look_and_feel::LookAndFeel_x2>();
+        else
+            lookAndFeel = std::make_unique<look_and_feel::LookAndFeel_x1>();
+        setLookAndFeel(lookAndFeel.get());
+
+        background = artwork("bg");
+        const auto window = bounds("VorelAudioProcessorEditor");
+        buildWindow();
+        const int optionsY = window.height + margin();
+        const int optionsHeight = buildOptions(optionsY);
+        const int sheetY = optionsY + optionsHeight + margin();
+        const int sheetHeight = buildContactSheet(sheetY, window.width);
+        setSize(window.width, sheetY + sheetHeight + margin());
+    }
+
+    ~Gallery() override { setLookAndFeel(nullptr); }
+
+    bool hasArtwork() const { return background.isValid(); }
+
+    void paint(juce::Graphics& g) override
+    {
+        g.fillAll(juce::Colour(0xff080808));
+        g.drawImageAt(background, 0, 0);
+    }
+
+private:
+    int margin() const { return juce::roundToInt(24.0f * s); }
+
+    juce::Image artwork(std::string_view name) const
+    {
+        return zel::components::loadArtwork(dataFolder, "GUI/", "Black", size, std::string(name));
+    }
+
+    Rect bounds(std::string_view id) const
+    {
+        const auto* control = gui::layout::find(id);
+        jassert(control != nullptr);
+        return control->bounds.at(size);
+    }
+
+    template <typename T>
+    T& place(std::shared_ptr<T> component, std::string_view id, int dx = 0, int dy = 0)
+    {
+        const auto r = bounds(id);
+        component->setBounds(r.x + dx, r.y + dy, r.width, r.height);
+        if (auto* image = dynamic_cast<zel::components::CustomImage*>(component.get()))
+            image->image = artwork(gui::layout::find(id)->image);
+        addAndMakeVisible(*component);
+        owned.push_back(component);
+        return *component;
+    }
+
+    void knob(std::string_view id, double value)
+    {
+        auto& slider = place(std::make_shared<zel::components::BaseSlider>(true), id);
+        slider.setRange(0.0, 1.0);
+        slider.setValue(value, juce::dontSendNotification);
+    }
+
+    void linear(std::string_view id, double value)
+    {
+        auto& slider = place(std::make_shared<zel::components::LinearSlider>(1, true), id);
+        slider.setRange(-1.0, 1.0);
+        slider.setValue(value, juce::dontSendNotification);
+    }
+
+    void toggle(std::string_view id, bool on, bool threeFrames, int dx = 0, int dy = 0)
+    {
+        auto& button = place(std::make_shared<zel::components::BaseBool>(), id, dx, dy);
+        button.threeFrames = threeFrames;
+        button.setToggleState(on, juce::dontSendNotification);
+    }
+
+    void push(std::string_view id)
+    {
+        place(std::make_shared<zel::components::BaseButton>(), id).threeFrames = false;
+    }
+
+    FrameView& frame(std::string_view name, juce::Rectangle<int> source, int x, int y)
+    {
+        auto view = std::make_shared<FrameView>(artwork(name), source);
+        view->setTopLeftPosition(x, y);
+        addAndMakeVisible(*view);
+        owned.push_back(view);
+        return *view;
+    }
+
+    void caption(const juce::String& text, int x, int y, int width)
+    {
+        auto label = std::make_shared<Caption>(text, 10.0f * s);
+        label->setBounds(x, y, width, juce::roundToInt(14.0f * s));
+        addAndMakeVisible(*label);
+        owned.push_back(label);
+    }
+
+    /** The main window in the multi-band view, with every control at its placement. */
+    void buildWindow()
+    {
+        knob("gainInput_Gain", 0.62);
+        knob("gainOutput_Gain", 0.45);
+        knob("dryWetNYCompression_DryWetValue", 0.35);
+        knob("air_Presence", 0.6);
+        knob("air_air", 0.22);
+        knob("dryWetGlobal_DryWetValue", 0.8);
+        toggle("vorelChain_SplitOrSingleBand", false, false);
+        toggle("vorelChain_LimiterOrSoftClipper", true, false);
+        linear("transientShaper2_Attack", 0.45);
+        linear("transientShaper2_Tail", -0.3);
+        toggle("vorelChain_Bypass", true, false);
+        place(std::make_shared<components::SettingsButton>("options", "singleBand"), "vorelAudioProcessorEditor_SettingsButton");
+        place(std::make_shared<zel::components::UrlButton>("file:///", ""), "vorelAudioProcessorEditor_InfoButton")
+            .threeFrames = false;
+
+        auto combo = std::make_shared<juce::ComboBox>();
+        combo->addSectionHeading("Factory");
+        combo->addItem("Punchy Drums", 1);
+        combo->setSelectedId(1, juce::dontSendNotification);
+        place(combo, "vorelAudioProcessorEditor_PresetsComboBox");
+        push("vorelAudioProcessorEditor_PresetSaveButton");
+        push("vorelAudioProcessorEditor_PresetLeftButton");
+        push("vorelAudioProcessorEditor_PresetRightButton");
+
+        // Meters: the input near 0 dB, the output over it (clip lamp).
+        const auto meter = [&](std::string_view id, int frameIndex) {
+            const auto r = bounds(id);
+            frame(gui::layout::find(id)->image, { frameIndex * r.width, 0, r.width, r.height }, r.x, r.y);
+        };
+        meter("gainInput_LeftVolume", 24);
+        meter("gainOutput_RightVolume", gui::layout::meterFrames - 2);
+
+        // Multi-band view: threshold over the upper half, crossovers and band buttons below.
+        const auto threshold = gui::layout::thresholdHalfHeight.at(size);
+        const int lineHeight = gui::layout::thresholdLineHeight.at(size);
+        frame("threshold_slider", { 0, 0, threshold.width, lineHeight }, threshold.x,
+              threshold.y + juce::roundToInt(0.1f * (float) threshold.height + 0.4f * (float) threshold.height * 0.5f));
+
+        const auto panel = bounds("vorelChain_MultiBand");
+        const int thumbWidth = gui::layout::frequencyThumbWidth.at(size);
+        const auto xFor = [&](double hz) {
+            const double f0 = 20000.0 / 1024.0;
+            const double p = (std::log10(hz) - std::log10(f0)) / (std::log10(20000.0) - std::log10(f0));
+            return panel.x + juce::roundToInt(p * panel.width);
+        };
+        const int low = xFor(800.0), high = xFor(8000.0);
+        for (int x : { low, high })
+            frame("frequency_slider", { 0, 0, thumbWidth, panel.height }, x - thumbWidth / 2 + 1, panel.y);
+
+        const int button = bounds("vorelChain_Solo1").width;
+        const int d = size == "x4" ? 12 : size == "x2" ? 8 : 4;
+        const int edges[] = { panel.x, low, high, panel.x + panel.width };
+        for (int band = 0; band < 3; ++band)
+        {
+            const int mid = (edges[band] + edges[band + 1]) / 2;
+            const int y = panel.y + d;
+            frame("onoff", { (band == 2 ? 2 : 0) * button, 0, button, button }, mid - button - d / 2 + 8, y);
+            frame("solo_button", { (band == 1 ? 2 : 0) * button, 0, button, button }, mid + d / 2 + 8, y);
+        }
+    }
+
+    /** The options panel with its buttons and labels. Returns its height. */
+    int buildOptions(int top)
+    {
+        const auto panel = bounds("vorelAudioProcessorEditor_Options");
+        const int left = margin();
+        frame("settings_screen", { 0, 0, panel.width, panel.height }, left, top);
+
+        for (auto& control : gui::layout::optionsPanel)
+        {
+            const auto r = control.bounds.at(size);
+            if (control.image.empty())
+            {
+                auto label = std::make_shared<juce::Label>(juce::String(std::string(control.id)),
+                                                           control.caption.empty() ? juce::String("v 1.1.7")
+                                                                                   : juce::String(std::string(control.caption)));
+                label->setJustificationType(control.caption.empty() ? juce::Justification::centredRight
+                                                                    : juce::Justification::centredLeft);
+                label->setBounds(left + r.x, top + r.y, r.width, r.height);
+                addAndMakeVisible(*label);
+                owned.push_back(label);
+            }
+            else
+            {
+                const bool sizeButton = control.id.find("ChangeSize") != std::string_view::npos;
+                const bool on = sizeButton && control.image == "change_size_" + size;
+                toggle(control.id, on, control.strip == gui::layout::Strip::threeFrames, left, top);
+            }
+        }
+        return panel.height;
+    }
+
+    /** Every strip, frame by frame: knobs at five positions, sliders at three, buttons whole. */
+    int buildContactSheet(int top, int width)
+    {
+        int x = margin(), y = top, rowHeight = 0;
+        const int gap = juce::roundToInt(12.0f * s);
+        const auto next = [&](int w, int h) {
+            if (x + w > width - margin())
+            {
+                x = margin();
+                y += rowHeight + gap;
+                rowHeight = 0;
+            }
+            const juce::Point<int> at(x, y);
+            x += w + gap;
+            rowHeight = juce::jmax(rowHeight, h);
+            return at;
+        };
+
+        for (auto screen : gui::layout::allScreens)
+        {
+            std::vector<std::string_view> done;
+            for (auto& control : screen)
+            {
+                if (control.image.empty() || control.strip == gui::layout::Strip::picture
+                    || std::find(done.begin(), done.end(), control.image) != done.end())
+                    continue;
+                done.push_back(control.image);
+                const auto image = artwork(control.image);
+                if (image.isNull())
+                    continue;
+                const auto sizeOf = gui::layout::imageSizeFor(control, size);
+                const auto r = control.bounds.at(size);
+
+                switch (control.strip)
+                {
+                    case gui::layout::Strip::knob:
+                        for (int i = 0; i < 5; ++i)
+                        {
+                            const int f = (sizeOf.frames - 1) * i / 4;
+                            const auto at = next(r.width, r.width);
+                            frame(control.image, { 0, f * r.width, r.width, r.width }, at.x, at.y);
+                        }
+                        break;
+                    case gui::layout::Strip::linearSlider:
+                    case gui::layout::Strip::meter:
+                        for (int i = 0; i < 3; ++i)
+                        {
+                            const int f = control.strip == gui::layout::Strip::meter
+                                              ? (i == 0 ? 9 : i == 1 ? gui::layout::meterTopFrame : sizeOf.frames - 1)
+                                              : (sizeOf.frames - 1) * i / 2;
+                            const auto at = next(r.width, r.height);
+                            frame(control.image, { f * r.width, 0, r.width, r.height }, at.x, at.y);
+                        }
+                        break;
+                    case gui::layout::Strip::line:
+                    {
+                        const auto at = next(juce::jmin(image.getWidth(), width / 2), image.getHeight());
+                        frame(control.image, { 0, 0, juce::jmin(image.getWidth(), width / 2), image.getHeight() }, at.x, at.y);
+                        break;
+                    }
+                    default:
+                    {
+                        const auto at = next(image.getWidth(), image.getHeight());
+                        frame(control.image, image.getBounds(), at.x, at.y);
+                        break;
+                    }
+                }
+            }
+        }
+        caption("Vorel " + juce::String(size) + juce::String(juce::CharPointer_UTF8(" \xe2\x80\x94 every control from its artwork")), margin(), y + rowHeight + gap, width);
+        return y + rowHeight + gap + juce::roundToInt(14.0f * s) - top;
+    }
+
+    std::string size;
+    juce::File dataFolder;
+    float s;
+    std::unique_ptr<look_and_feel::BaseLookAndFeel> lookAndFeel;
+    juce::Image background;
+    std::vector<std::shared_ptr<juce::Component>> owned;
+};
+} // namespace
+
+juce::Image renderGallery(const std::string& size, const juce::File& sharedDataFolder)
+{
+    Gallery gallery(size, sharedDataFolder);
+    if (! gallery.hasArtwork())
+        return {};
+    return gallery.createComponentSnapshot(gallery.getLocalBounds(), true, 1.0f);
+}
+
+int runScreenshot(const juce::StringArray& arguments, std::ostream& out, std::ostream& err)
+{
+    juce::String size = "x1";
+    juce::String output;
+    for (int i = 0; i < arguments.size(); ++i)
+    {
+        if (arguments[i] == "--size" && i + 1 < arguments.size())
+            size = arguments[++i];
+        else if (output.isEmpty() && ! arguments[i].startsWith("--"))
+            output = arguments[i];
+        else
+        {
+            err << "vorel screenshot: unexpected argument '" << arguments[i] << "'\n";
+            return 2;
+        }
+    }
+    if (output.isEmpty() || ! (size == "x1" || size == "x2" || size == "x4"))
+    {
+        err << "usage: vorel screenshot --size x1|x2|x4 OUT.png\n";
+        return 2;
+    }
+
+    const auto folder = getSharedDataFolder();
+    const auto image = renderGallery(size.toStdString(), folder);
+    if (image.isNull())
+    {
+        err << "vorel screenshot: no artwork in " << folder.getChildFile("GUI/Black").getFullPathName()
+            << " (build the vorel_artwork_files target)\n";
+        return 1;
+    }
+
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(output);
+    file.deleteFile();
+    juce::FileOutputStream stream(file);
+    juce::PNGImageFormat png;
+    if (! stream.openedOk() || ! png.writeImageToStream(image, stream))
+    {
+        err << "vorel screenshot: cannot write " << file.getFullPathName() << '\n';
+        return 1;
+    }
+    out << file.getFullPathName() << " (" << image.getWidth() << " x " << image.getHeight() << ")\n";
+    return 0;
+}
+} // namespace vorel::cli

@@ -1,0 +1,105 @@
+#pragma once
+
+#include "gui/framework/GUIDefinitionBase.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+namespace vorel::test::gui
+{
+/** A colour that names a frame: frame i of a coded strip is filled with it. */
+inline juce::Colour frameColour(int frame)
+{
+    return juce::Colour::fromRGB((juce::uint8) (frame * 3 + 1), (juce::uint8) (200 - frame), 77);
+}
+
+/** Which frame a coded colour names, or -1. */
+inline int frameOf(juce::Colour colour)
+{
+    if (colour.getAlpha() != 255 || colour.getBlue() != 77 || (colour.getRed() - 1) % 3 != 0)
+        return -1;
+    const int frame = (colour.getRed() - 1) / 3;
+    return colour.getGreen() == 200 - frame ? frame : -1;
+}
+
+/** A strip of `columns` x `rows` frames of `frameWidth` x `frameHeight`, each in its own colour,
+    numbered row by row. */
+inline juce::Image codedStrip(int columns, int rows, int frameWidth, int frameHeight)
+{
+    juce::Image image(juce::Image::ARGB, columns * frameWidth, rows * frameHeight, true);
+    juce::Graphics g(image);
+    for (int row = 0; row < rows; ++row)
+        for (int column = 0; column < columns; ++column)
+        {
+            g.setColour(frameColour(row * columns + column));
+            g.fillRect(column * frameWidth, row * frameHeight, frameWidth, frameHeight);
+        }
+    return image;
+}
+
+/** The frame a component shows at a point after painting itself. */
+inline int frameShownAt(juce::Component& component, int x = 1, int y = 1)
+{
+    const auto snapshot = component.createComponentSnapshot(component.getLocalBounds(), true, 1.0f);
+    return frameOf(snapshot.getPixelAt(x, y));
+}
+
+inline juce::MouseEvent mouseEvent(juce::Component& component, juce::Point<float> position, juce::ModifierKeys mods,
+                                   bool dragged = false)
+{
+    auto source = juce::Desktop::getInstance().getMainMouseSource();
+    const auto now = juce::Time::getCurrentTime();
+    return juce::MouseEvent(source, position, mods, juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
+                            &component, &component, now, position, now, 1, dragged);
+}
+
+/** Delivers a left click to a component: enter, press and release at its centre. */
+inline void click(juce::Component& component)
+{
+    const auto centre = component.getLocalBounds().getCentre().toFloat();
+    const juce::ModifierKeys left(juce::ModifierKeys::leftButtonModifier);
+    component.mouseEnter(mouseEvent(component, centre, {}));
+    component.mouseDown(mouseEvent(component, centre, left));
+    component.mouseUp(mouseEvent(component, centre, left));
+}
+
+/** A window that owns a top-level screen definition, as the editor does. */
+class MasterWindow : public juce::Component, public ::gui::definitions::GuiDefinitionMasterComponent
+{
+public:
+    std::shared_ptr<zel::components::GUIDefinitionBase> getGuiDefinition() override { return definition; }
+
+    std::shared_ptr<zel::components::GUIDefinitionBase> definition;
+};
+
+/** A screen whose layout is given by a function. */
+class Screen : public zel::components::GUIDefinitionBase
+{
+public:
+    using Build = std::function<void(Screen&, std::shared_ptr<juce::Component>)>;
+
+    Screen(std::shared_ptr<zel::services::AppPropertiesService> settings, Build buildToUse = {})
+        : GUIDefinitionBase(std::move(settings), "Black", "x1"), build(std::move(buildToUse))
+    {
+    }
+
+    void buildLayout(std::shared_ptr<juce::Component> owner) override
+    {
+        if (build)
+            build(*this, owner);
+    }
+    void layoutBuilt(std::shared_ptr<juce::Component>) override { ++builtCalls; }
+
+    Build build;
+    int builtCalls = 0;
+};
+
+/** A shared pointer to a component that someone else owns. */
+template <typename T>
+std::shared_ptr<juce::Component> notOwned(T& component)
+{
+    return std::shared_ptr<juce::Component>(&component, [](juce::Component*) {});
+}
+} // namespace vorel::test::gui

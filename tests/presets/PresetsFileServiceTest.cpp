@@ -1,0 +1,296 @@
+#include "presets/PresetFileFormat.h"
+#include "presets/PresetTestSupport.h"
+#include "presets/PresetsFileService.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+using vorel::test::getParameter;
+using vorel::test::setParameter;
+using zel::services::ItemsList;
+
+namespace
+{
+/** A browser control that records what the service hands it. */
+struct RecordingBrowser : zel::services::FilesBrowserComponent
+{
+    void updateItems(const std::vector<std::shared_ptr<ItemsList>>& newLists) override
+    {
+        lists = newLists;
+        ++updates;
+    }
+    void selectItemByText(const juce::String&, juce::NotificationType) override {}
+    void selectItemById(int id, juce::NotificationType) override { selectedIds.push_back(id); }
+    int getSelectedId() override { return selectedIds.empty() ? 0 : selectedIds.back(); }
+    int getNumItems() override { return 0; }
+    void onSelectionChanged() override {}
+
+    std::vector<std::shared_ptr<ItemsList>> lists;
+    std::vector<int> selectedIds;
+    int updates = 0;
+};
+
+struct PresetsService : ::testing::Test
+{
+    vorel::test::TemporaryFolder temp;
+    juce::File root0 = temp.folder.getChildFile("user/Presets");
+    juce::File root1 = temp.folder.getChildFile("shared/Presets");
+    VorelAudioProcessor processor;
+    std::shared_ptr<zel::services::PresetsFileService> service;
+    std::shared_ptr<RecordingBrowser> browser = std::make_shared<RecordingBrowser>();
+    int callbackRuns = 0;
+
+    void SetUp() override
+    {
+        makeService({ root0.getFullPathName() + "/", root1.getFullPathName() + "/" });
+    }
+
+    void makeService(std::vector<juce::String> roots)
+    {
+        service = std::make_shared<zel::services::PresetsFileService>(processor.getServices()->paramsService, std::move(roots),
+                                                                       ".qn", "Factory", "User");
+        service->initialState = processor.getValueTreeState().copyState();
+        service->addLoadCallback(1, std::make_shared<std::function<void()>>([this] { ++callbackRuns; }));
+    }
+
+    // A preset file setting Mix (so each file is recognisable by its value).
+    juce::File preset(const juce::File& root, const juce::String& relativePath, double mix = 0.5)
+    {
+        const auto file = root.getChildFile(relativePath);
+        file.getParentDirectory().createDirectory();
+        EXPECT_TRUE(vorel::presets::writeStateFile(file, vorel::test::stateTree("VorelChain", { { "Mix", mix } })));
+        return file;
+    }
+
+    // "Section: id name, id name; Section: ..." with the file names relative to the roots.
+    juce::String describe() const
+    {
+        juce::StringArray sections;
+        for (const auto& list : service->getLists())
+        {
+            juce::StringArray items;
+            for (const auto& [id, text] : list->items)
+            {
+                auto shown = text;
+                for (const auto& root : { root0, root1 })
+                    if (juce::File::isAbsolutePath(text) && juce::File(text).isAChildOf(root))
+                        shown = (root == root0 ? "0:" : "1:") + juce::File(text).getRelativePathFrom(root);
+                items.add(juce::String(id) + " " + shown);
+            }
+            sections.add(list->name + ": " + items.joinIntoString(", "));
+        }
+        return sections.joinIntoString("; ");
+    }
+
+    int idOf(const juce::File& file) const { return service->findItemId(file.getFullPathName()); }
+};
+} // namespace
+
+TEST_F(PresetsService, WithNoFilesOnlyTheBuiltInItemsAndBothRootsAreCreated)
+{
+    const auto logBefore = vorel::test::readLog();
+    service->setComponent(browser);
+
+    EXPECT_EQ(describe(), "Factory: 1 No Preset, 2 Init");
+    EXPECT_TRUE(root0.isDirectory());
+    EXPECT_TRUE(root1.isDirectory());
+    EXPECT_TRUE(vorel::test::logSince(logBefore).contains("[INFO] - " + root0.getFullPathName()
+                                                          + " Directory does not exist, creating new one"));
+    EXPECT_EQ(browser->updates, 1);
+    EXPECT_EQ(browser->lists.size(), 1u);
+}
+
+TEST_F(PresetsService, ScanOrdersSectionsAndNumbersItemsAcrossBothRoots)
+{
+    preset(root1, "Factory/b shared.qn");
+    preset(root1, "Factory/A shared.qn");
+    preset(root0, "Factory/z user.qn");
+    preset(root0, "factory/lower.qn");            // another letter case: a section of its own
+    preset(root0, "User/Drums/nested.qn");        // nested below a section belongs to it
+    preset(root0, "User/top.qn");
+    preset(root0, "loose.qn");                     // directly in a root: no section
+    root0.getChildFile("Empty").createDirectory(); // no presets: no section
+    root0.getChildFile("Notes").getChildFile("readme.txt").create();
+    preset(root1, "Bass/sub.qn");
+
+    service->setComponent(browser);
+
+    // Subfolders sorted case-insensitively per root; "Factory" fed by root 0 first, then root 1.
+    EXPECT_EQ(describe(), "Factory: 1 No Preset, 2 Init, 3 0:Factory/z user.qn, 8 1:Factory/A shared.qn, "
+                          "9 1:Factory/b shared.qn; "
+                          "factory: 4 0:factory/lower.qn; "
+                          "User: 5 0:User/Drums/nested.qn, 6 0:User/top.qn; "
+                          "Bass: 7 1:Bass/sub.qn");
+}
+
+TEST_F(PresetsService, RootThatCannotBeCreatedIsLoggedAndEndsTheScan)
+{
+    // Root 1 lies below a file, so it can't be created; a third root after it is not scanned.
+    const auto blocker = temp.folder.getChildFile("blocker");
+    blocker.create();
+    const auto root2 = temp.folder.getChildFile("third/Presets");
+    preset(root0, "User/mine.qn");
+    preset(root2, "Factory/never.qn");
+    makeService({ root0.getFullPathName(), blocker.getChildFile("Presets").getFullPathName(), root2.getFullPathName() });
+
+    const auto logBefore = vorel::test::readLog();
+    service->setComponent(browser);
+
+    EXPECT_EQ(describe(), "Factory: 1 No Preset, 2 Init; User: 3 0:User/mine.qn");
+    EXPECT_EQ(browser->updates, 1) << "the sections found so far still reach the control";
+    const auto logged = vorel::test::logSince(logBefore);
+    EXPECT_TRUE(logged.contains("[ERROR] - ") && logged.contains(blocker.getChildFile("Presets").getFullPathName())) << logged;
+    EXPECT_FALSE(root2.getChildFile("User").exists());
+}
+
+TEST_F(PresetsService, BuiltInItemsAndFilesLoadAsTheBrowserExpects)
+{
+    const auto soft = preset(root0, "User/soft.qn", 0.25);
+    const auto initialCopy = service->initialState.createCopy();
+    service->setComponent(browser);
+    const int softId = idOf(soft);
+    ASSERT_EQ(softId, 3);
+
+    // "No Preset" never changes parameters and runs no callback.
+    setParameter(processor, "Mix", 0.8f);
+    service->load(service->getNoPresetItemId());
+    EXPECT_FLOAT_EQ(getParameter(processor, "Mix"), 0.8f);
+    EXPECT_EQ(service->getCurrentPath(), "No Preset");
+    EXPECT_EQ(callbackRuns, 0);
+
+    // A file loads once; choosing it again while current does nothing.
+    service->load(softId);
+    EXPECT_NEAR(getParameter(processor, "Mix"), 0.25f, 1.0e-4f);
+    EXPECT_EQ(service->getCurrentPath(), soft.getFullPathName());
+    setParameter(processor, "Mix", 0.9f);
+    service->load(softId);
+    EXPECT_FLOAT_EQ(getParameter(processor, "Mix"), 0.9f);
+    EXPECT_EQ(callbackRuns, 1);
+
+    // "Init" restores the initial state every time it is chosen.
+    for (int round = 0; round < 2; ++round)
+    {
+        setParameter(processor, "Mix", 0.3f);
+        setParameter(processor, "Threshold", -9.0f);
+        service->load(service->getInitItemId());
+        EXPECT_FLOAT_EQ(getParameter(processor, "Mix"), 1.0f) << round;
+        EXPECT_FLOAT_EQ(getParameter(processor, "Threshold"), 0.0f) << round;
+        EXPECT_EQ(service->getCurrentPath(), "No Preset");
+    }
+    EXPECT_EQ(callbackRuns, 3);
+    EXPECT_TRUE(service->initialState.isEquivalentTo(initialCopy)) << "restoring leaves the stored initial state as it was";
+
+    // An id no section holds empties the current path, changes nothing, still runs callbacks.
+    service->load(softId);
+    setParameter(processor, "Mix", 0.7f);
+    service->load(999);
+    EXPECT_EQ(service->getCurrentPath(), "");
+    EXPECT_FLOAT_EQ(getParameter(processor, "Mix"), 0.7f);
+    EXPECT_EQ(callbackRuns, 5);
+}
+
+TEST_F(PresetsService, BeforeAnyScanNothingLoads)
+{
+    setParameter(processor, "Mix", 0.4f);
+    for (int id : { -1, 0, 1, 2, 3 })
+        service->load(id);
+    EXPECT_FLOAT_EQ(getParameter(processor, "Mix"), 0.4f);
+    EXPECT_EQ(callbackRuns, 0);
+}
+
+TEST_F(PresetsService, SavingWritesRescansAndSelectsTheNewPreset)
+{
+    service->setComponent(browser);
+    const auto user = service->getUserFolder();
+    EXPECT_EQ(user, root0.getChildFile("User"));
+    user.createDirectory(); // save() makes sure of it before the dialog opens
+
+    struct Case
+    {
+        const char* chosen;  // relative to the user folder; empty: the dialog was cancelled
+        const char* written; // the file that must exist afterwards, or empty
+        bool listed;
+    };
+    const Case cases[] = {
+        { "Bright Mix.qn", "Bright Mix.qn", true },
+        { "double.qn.qn", "double.qn", true },   // cut right after the first ".qn"
+        { "backup.qn.old", "backup.qn", true },
+        { "no extension", "no extension", false }, // written as it is, and not listed
+        { "", "", false },
+    };
+    for (const auto& c : cases)
+    {
+        setParameter(processor, "Mix", 0.33f);
+        const auto chosen = juce::String(c.chosen).isEmpty() ? juce::File() : user.getChildFile(c.chosen);
+        const int updatesBefore = browser->updates;
+        service->saveToChosenFile(chosen);
+
+        EXPECT_EQ(browser->updates, updatesBefore + 1) << c.chosen;
+        if (juce::String(c.written).isNotEmpty())
+        {
+            const auto written = user.getChildFile(c.written);
+            ASSERT_TRUE(written.existsAsFile()) << c.chosen;
+            const auto tree = vorel::presets::readStateFile(written).tree;
+            ASSERT_TRUE(tree.has_value()) << c.chosen;
+            EXPECT_EQ(tree->getType().toString(), "VorelChain");
+            EXPECT_EQ(browser->selectedIds.back(), c.listed ? idOf(written) : 0) << c.chosen;
+            EXPECT_NE(browser->selectedIds.back() != 0, ! c.listed) << c.chosen;
+        }
+        else
+        {
+            EXPECT_EQ(browser->selectedIds.back(), 0);
+        }
+    }
+    EXPECT_FALSE(user.getChildFile("double.qn.qn").exists());
+
+    // Saving under an existing name replaces it without a question.
+    setParameter(processor, "Mix", 0.66f);
+    service->saveToChosenFile(user.getChildFile("Bright Mix.qn"));
+    VorelAudioProcessor other;
+    ASSERT_TRUE(other.getServices()->paramsService->loadStateFromFile(user.getChildFile("Bright Mix.qn").getFullPathName()));
+    EXPECT_NEAR(getParameter(other, "Mix"), 0.66f, 1.0e-4f);
+}
+
+TEST_F(PresetsService, PresetNameLivesInTheStateAndTravelsWithPresetsAndBlobs)
+{
+    EXPECT_EQ(service->getPresetName(), "");
+    service->setPresetName("PUNCHY DRUMS");
+    service->setPresetName("BRIGHT MIX");
+    const auto state = processor.getValueTreeState().copyState();
+    EXPECT_EQ(state.getChild(state.getNumChildren() - 1).getType().toString(), "Preset") << "appended as the last child";
+    int presetChildren = 0;
+    for (const auto& child : state)
+        presetChildren += child.hasType("Preset") ? 1 : 0;
+    EXPECT_EQ(presetChildren, 1);
+
+    juce::MemoryBlock blob;
+    processor.getStateInformation(blob);
+    VorelAudioProcessor other;
+    other.getServices()->presets->setPresetName("OLD");
+    other.setStateInformation(blob.getData(), (int) blob.getSize());
+    EXPECT_EQ(other.getServices()->presets->getPresetName(), "BRIGHT MIX");
+}
+
+TEST_F(PresetsService, DetachingForgetsTheSections)
+{
+    preset(root0, "User/one.qn");
+    service->setComponent(browser);
+    ASSERT_EQ(service->getLists().size(), 2u);
+    service->detachComponent();
+    EXPECT_TRUE(service->getLists().empty());
+    const int updates = browser->updates;
+    service->rescan();
+    EXPECT_EQ(browser->updates, updates) << "a detached control hears nothing";
+}
+
+TEST(PresetDisplayNames, AsTheBrowserShowsThem)
+{
+    const std::pair<const char*, const char*> cases[] = {
+        { "/p/Presets/User/Bright Mix.qn", "BRIGHT MIX" },
+        { "/p/a.qn.qn", "A.QN" },
+        { "No Preset", "NO PRESET" },
+        { "C:\\Presets\\Factory\\Old.qn", "OLD" },
+    };
+    for (const auto& [text, shown] : cases)
+        EXPECT_EQ(zel::services::itemDisplayName(text, ".qn"), shown) << text;
+}
