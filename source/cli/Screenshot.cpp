@@ -18,6 +18,12 @@
 #include <ostream>
 #include <vector>
 
+namespace juce
+{
+// JUCE's one-message step of its dispatch loop (this build has no modal loops).
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace vorel::cli
 {
 namespace
@@ -392,6 +398,15 @@ juce::Image renderEditor(const std::string& size, const std::string& state, doub
                 timer->timerCallback();
     }
 
+    // The band buttons follow the crossover thumbs (values whose listeners are told
+    // asynchronously) at their next paint: paint, deliver the messages, paint again.
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
+        for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue(true); ++i)
+        {
+        }
+    }
     auto image = editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
     editor.reset();
     processor.releaseResources();

@@ -444,3 +444,16 @@ TEST(PresetBrowsing, RescanSelectsNoPresetAndSaveSelectsTheNewPreset)
     EXPECT_NEAR(getParameter(open.processor, "Air"), 0.6f, 1.0e-4f);
     file.deleteFile();
 }
+
+TEST(Editor, InfoButtonOpensTheInstalledManual)
+{
+    OpenEditor open;
+    auto info = open.get<zel::components::UrlButton>("vorelAudioProcessorEditor_InfoButton");
+    const auto url = info->getURL();
+    ASSERT_TRUE(url.isLocalFile());
+    const auto page = url.getLocalFile();
+    ASSERT_TRUE(page.existsAsFile()) << page.getFullPathName();
+    const auto text = page.loadFileAsString();
+    for (const char* topic : { "Signal flow", "THRESHOLD", "multi-band", "Presets and folders", "vorel render" })
+        EXPECT_TRUE(text.contains(topic)) << topic;
+}
