@@ -49,14 +49,24 @@ SpectrumGraph::~SpectrumGraph()
 
 void SpectrumGraph::timerCallback()
 {
-    bandHidden = { band1Off ? band1Off() : false, band2Off ? band2Off() : false, band3Off ? band3Off() : false };
+    // Only what changed is redrawn: a new frame comes every 2048 samples, far less often than
+    // the timer ticks, and a full repaint of the graph is its main cost.
+    bool changed = false;
+    const std::array<bool, 3> hidden { band1Off ? band1Off() : false, band2Off ? band2Off() : false,
+                                       band3Off ? band3Off() : false };
+    changed = changed || hidden != bandHidden;
+    bandHidden = hidden;
     if (sampleRateSource)
         sampleRate = (float) sampleRateSource();
-    repaint();
-    if (lowCrossoverSource)
-        low = crossoverFor(lowCrossoverSource());
-    if (highCrossoverSource)
-        high = crossoverFor(highCrossoverSource());
+    const auto follow = [&changed](Crossover& crossover, const std::function<float()>& source) {
+        if (! source)
+            return;
+        const auto next = crossoverFor(source());
+        changed = changed || next.point != crossover.point || ! juce::approximatelyEqual(next.position, crossover.position);
+        crossover = next;
+    };
+    follow(low, lowCrossoverSource);
+    follow(high, highCrossoverSource);
 
     if (queue != nullptr)
         for (auto& record : queue->popAll())
@@ -75,11 +85,14 @@ void SpectrumGraph::timerCallback()
                 fifo[(size_t) fifoIndex++] = sample;
             }
 
-    if (! nextFrameReady)
-        return;
-    computeFrame();
-    nextFrameReady = false;
-    repaint();
+    if (nextFrameReady)
+    {
+        computeFrame();
+        nextFrameReady = false;
+        changed = true;
+    }
+    if (changed)
+        repaint();
 }
 
 void SpectrumGraph::computeFrame()

@@ -57,8 +57,19 @@ public:
         distance = distanceToUse;
         spacing = spacingToUse;
     }
-    void setBandLeft(double left) { bandLeft = left; }
-    void setBandRight(double right) { bandRight = right; }
+    /** A band edge; a moved edge asks for a paint, which moves the button. */
+    void setBandLeft(double left)
+    {
+        if (! juce::approximatelyEqual(left, bandLeft))
+            repaint();
+        bandLeft = left;
+    }
+    void setBandRight(double right)
+    {
+        if (! juce::approximatelyEqual(right, bandRight))
+            repaint();
+        bandRight = right;
+    }
 
     /** Where the button goes for its band (solo below or right of mute). */
     juce::Point<int> computePosition() const;
