@@ -377,6 +377,10 @@ juce::Image renderEditor(const std::string& size, const std::string& state, doub
         return {};
     auto definition = master->getGuiDefinition();
     definition->setKeys(definition->colorMode, size, state);
+    // The size buttons show the size the window opened at; this picture is taken at another.
+    for (const char* id : { "vorelOptions_ChangeSizeButtonX1", "vorelOptions_ChangeSizeButtonX2", "vorelOptions_ChangeSizeButtonX4" })
+        if (auto button = definition->getComponent<zel::components::ChangeSizeBool>(id))
+            button->setToggleState(button->sizeKey == size, juce::dontSendNotification);
 
     auto waveform = definition->getComponent<::components::WaveformGraph>("waveformRenderer_waveform");
     auto spectrum = definition->getComponent<::components::SpectrumGraph>("vorelChain_Spectrum");
