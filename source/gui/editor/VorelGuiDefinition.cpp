@@ -22,6 +22,44 @@ juce::URL manualUrl()
     return juce::URL(getSharedDataFolder().getChildFile("Manual").getChildFile("index.html"));
 }
 
+InformationLabelListener::~InformationLabelListener()
+{
+    for (auto& [slider, name] : watched)
+        if (slider != nullptr)
+            slider->removeMouseListener(this);
+}
+
+void InformationLabelListener::watch(juce::Slider& slider, juce::String name)
+{
+    watched.emplace_back(&slider, std::move(name));
+    slider.addMouseListener(this, false);
+}
+
+juce::String InformationLabelListener::textFor(const juce::Component* component) const
+{
+    for (auto& [slider, name] : watched)
+        if (slider.getComponent() == component && slider != nullptr)
+            return name + "  " + slider->getTextFromValue(slider->getValue());
+    return {};
+}
+
+void InformationLabelListener::show(const juce::MouseEvent& event)
+{
+    if (label != nullptr)
+        label->setText(textFor(event.eventComponent), juce::dontSendNotification);
+}
+
+void InformationLabelListener::mouseEnter(const juce::MouseEvent& event) { show(event); }
+void InformationLabelListener::mouseDrag(const juce::MouseEvent& event) { show(event); }
+void InformationLabelListener::mouseUp(const juce::MouseEvent& event) { show(event); }
+void InformationLabelListener::mouseWheelMove(const juce::MouseEvent& event, const juce::MouseWheelDetails&) { show(event); }
+
+void InformationLabelListener::mouseExit(const juce::MouseEvent&)
+{
+    if (label != nullptr)
+        label->setText({}, juce::dontSendNotification);
+}
+
 namespace
 {
 /** Adds a listener to the desktop as a global mouse listener, or removes it. */
@@ -62,6 +100,7 @@ VorelGuiDefinition::~VorelGuiDefinition()
     setMultiBandListenerActive = nullptr;
     waveformMouseListener.reset();
     multiBandMouseListener.reset();
+    informationListener.reset();
     services.reset();
 }
 
@@ -196,6 +235,18 @@ void VorelGuiDefinition::buildLayout(std::shared_ptr<juce::Component> editor)
     label->setJustificationType(juce::Justification::centredRight);
     label->setInterceptsMouseClicks(false, false);
     addDefinition("vorelAudioProcessorEditor_InformationLabel", layout::defineControl(row("vorelAudioProcessorEditor_InformationLabel"), label, dataFolder));
+
+    // The information label names the control under the mouse and its value.
+    informationListener = std::make_shared<InformationLabelListener>(label);
+    const std::pair<juce::Slider*, const char*> readable[] = {
+        { inputGain.get(), "INPUT" },       { outputGain.get(), "OUTPUT" },    { nyc.get(), "NYC" },
+        { presence.get(), "PRESENCE" },     { air.get(), "AIR" },              { mix.get(), "MIX" },
+        { threshold.get(), "THRESHOLD" },   { singleAttack.first.get(), "ATTACK" }, { singleTail.first.get(), "TAIL" },
+        { bandAttack[0].first.get(), "LOW ATTACK" }, { bandTail[0].first.get(), "LOW TAIL" },
+        { bandAttack[1].first.get(), "MID ATTACK" }, { bandTail[1].first.get(), "MID TAIL" },
+        { bandAttack[2].first.get(), "HIGH ATTACK" }, { bandTail[2].first.get(), "HIGH TAIL" } };
+    for (auto [slider, name] : readable)
+        informationListener->watch(*slider, name);
 
     // GUI states.
     const auto& thresholdHalf = layout::thresholdHalfHeight;

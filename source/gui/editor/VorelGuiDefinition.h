@@ -8,6 +8,8 @@
 
 namespace gui::definitions
 {
+class InformationLabelListener;
+
 /** The main window: every control, the multi-band panel and the options panel, for the three
     editor sizes and the GUI states. */
 class VorelGuiDefinition : public zel::components::GUIDefinitionBase
@@ -24,6 +26,34 @@ public:
     std::shared_ptr<juce::MouseListener> multiBandMouseListener;
     std::function<void(bool)> setWaveformListenerActive;
     std::function<void(bool)> setMultiBandListenerActive;
+    std::shared_ptr<InformationLabelListener> informationListener;
+};
+
+/** Shows the name and value of the control under the mouse in the information label, so that
+    knobs without a value popup can be read too. */
+class InformationLabelListener : public juce::MouseListener
+{
+public:
+    explicit InformationLabelListener(std::shared_ptr<juce::Label> labelToUse) : label(std::move(labelToUse)) {}
+    ~InformationLabelListener() override;
+
+    /** Shows `name` and the slider's value while the mouse is over `slider`. */
+    void watch(juce::Slider& slider, juce::String name);
+
+    void mouseEnter(const juce::MouseEvent&) override;
+    void mouseExit(const juce::MouseEvent&) override;
+    void mouseDrag(const juce::MouseEvent&) override;
+    void mouseUp(const juce::MouseEvent&) override;
+    void mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+
+    /** The text shown for a slider, empty for anything not watched. */
+    juce::String textFor(const juce::Component* component) const;
+
+private:
+    void show(const juce::MouseEvent&);
+
+    std::shared_ptr<juce::Label> label;
+    std::vector<std::pair<juce::Component::SafePointer<juce::Slider>, juce::String>> watched;
 };
 
 /** The product manual, a local page in the shared data folder. */

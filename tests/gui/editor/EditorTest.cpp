@@ -8,6 +8,7 @@
 #include "gui/displays/SpectrumGraph.h"
 #include "gui/displays/WaveformGraph.h"
 #include "gui/editor/VorelAudioProcessorEditor.h"
+#include "gui/editor/VorelGuiDefinition.h"
 #include "gui/layout/Layout.h"
 #include "gui/look_and_feel/BaseLookAndFeel.h"
 #include "gui/multiband/MultiBand.h"
@@ -456,4 +457,25 @@ TEST(Editor, InfoButtonOpensTheInstalledManual)
     const auto text = page.loadFileAsString();
     for (const char* topic : { "Signal flow", "THRESHOLD", "multi-band", "Presets and folders", "vorel render" })
         EXPECT_TRUE(text.contains(topic)) << topic;
+}
+
+TEST(Editor, InformationLabelNamesTheControlUnderTheMouse)
+{
+    OpenEditor open;
+    auto label = open.get<juce::Label>("vorelAudioProcessorEditor_InformationLabel");
+    auto nyc = open.get<zel::components::BaseSlider>("dryWetNYCompression_DryWetValue");
+    setParameter(open.processor, "NYC", 0.25f);
+    EXPECT_TRUE(label->getText().isEmpty());
+
+    const juce::Point<float> centre = nyc->getLocalBounds().getCentre().toFloat();
+    nyc->mouseEnter(tg::mouseEvent(*nyc, centre, {}));
+    // Mouse listeners hear about events that reach the component through the desktop; call them
+    // as the component's dispatch does.
+    auto* listener = std::dynamic_pointer_cast<gui::definitions::VorelGuiDefinition>(open.definition())->informationListener.get();
+    listener->mouseEnter(tg::mouseEvent(*nyc, centre, {}));
+    EXPECT_EQ(label->getText(), "NYC  " + nyc->getTextFromValue(nyc->getValue()));
+    EXPECT_TRUE(label->getText().contains("0.25") || label->getText().contains("25"));
+
+    listener->mouseExit(tg::mouseEvent(*nyc, centre, {}));
+    EXPECT_TRUE(label->getText().isEmpty());
 }
