@@ -437,6 +437,8 @@ TEST(PresetBrowsing, RescanSelectsNoPresetAndSaveSelectsTheNewPreset)
     EXPECT_EQ(presets->getPresetName(), "NO PRESET");
 
     setParameter(open.processor, "Air", 0.6f);
+    // The save dialog only offers folders that exist.
+    ASSERT_TRUE(presets->getUserFolder().createDirectory());
     const auto file = presets->getUserFolder().getChildFile("Editor Saved.qn");
     presets->saveToChosenFile(file);
     EXPECT_TRUE(file.existsAsFile());
