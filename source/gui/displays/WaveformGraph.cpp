@@ -108,8 +108,13 @@ void WaveformGraph::timerCallback()
         inputEnvelope->push(queue->popAllInput());
         outputEnvelope->push(queue->popAllOutput());
     }
-    inputEnvelope->repaint();
-    outputEnvelope->repaint();
+    // The queues are drained every tick so they never fill up; the picture is redrawn every
+    // other tick (60 per second), where the eye sees no difference and the cost halves.
+    if ((++ticks & 1) == 0)
+    {
+        inputEnvelope->repaint();
+        outputEnvelope->repaint();
+    }
 }
 
 void WaveformGraph::paint(juce::Graphics& g)

@@ -83,6 +83,9 @@ public:
     std::shared_ptr<AudioVisualizer> inputEnvelope;
     std::shared_ptr<AudioVisualizer> outputEnvelope;
     std::shared_ptr<services::WaveformBufferQueueService> queue;
+
+private:
+    unsigned ticks = 0;
 };
 } // namespace components
 

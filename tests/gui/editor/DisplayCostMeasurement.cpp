@@ -60,7 +60,8 @@ TEST(Measurement, DISABLED_DisplayCostAtX4WithSignal)
             outputMeter->timerCallback();
         }
         // What the repaints cost: each display drawn at its size when it asked to be.
-        timed(parts[2], [&] { waveform->createComponentSnapshot(waveform->getLocalBounds(), true, 1.0f); });
+        if (tick % 2 == 1) // the waveform is redrawn every other tick
+            timed(parts[2], [&] { waveform->createComponentSnapshot(waveform->getLocalBounds(), true, 1.0f); });
         if (newFrame) // the panel is redrawn only when the spectrum has a new frame
             timed(parts[3], [&] { panel->createComponentSnapshot(panel->getLocalBounds(), true, 1.0f); });
         if (tick % 2 == 0)
