@@ -1,0 +1,363 @@
+// Compares what Vorel costs with open-source transient shapers and limiters, every plug-in loaded
+// the way a host loads it, through JUCE's LV2 hosting, and Vorel's processor also timed directly
+// (by the vorel_bench_direct program) so that the wrapper's own cost shows.
+//
+// Every plug-in processes the same synthesized 60 s of stereo 48 kHz drums over a sustained tone, in
+// blocks of 64 and 512 samples. The runs are interleaved (each repeat visits every plug-in at every
+// block size, starting from a different plug-in each time) and the median of the repeats is
+// reported, as CPU seconds per second of audio and as ratios to Vorel.
+//
+// Usage: vorel_peer_bench [--seconds S] [--repeats N] [--blocks 64,512] [--lv2 Vorel.lv2]
+//                         [--direct vorel_bench_direct] [--only TEXT]
+// --only keeps the rows whose name contains TEXT (for profiling one plug-in).
+#include "BenchMaterial.h"
+#include "PluginLoader.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_events/juce_events.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace
+{
+using vorel::bench::materialSampleRate;
+
+struct PeerSetting
+{
+    const char* name;
+    float value; // in the port's own units
+};
+
+/** One row of the table: a hosted LV2 plug-in, or Vorel's processor run by the direct program. */
+struct Subject
+{
+    std::string label;
+    juce::String uri;                  // empty: the direct program
+    std::vector<PeerSetting> settings; // for the LV2 plug-ins
+    const char* directMode = nullptr;  // "single" or "multi" for the direct program
+    bool multiBandVorel = false;       // whose Vorel row the ratio column refers to
+};
+
+const juce::String vorelUri = "https://quelmar.example/plugins/vorel";
+// A linear gain of -6 dB, for the peers whose limit is a gain rather than a level in dB.
+const float minusSixDbGain = juce::Decibels::decibelsToGain(-6.0f);
+
+std::vector<PeerSetting> vorelPortSettings(bool multiBand)
+{
+    std::vector<PeerSetting> settings;
+    for (const auto& setting : vorel::bench::vorelSettings(multiBand))
+        settings.push_back({ setting.name, setting.value });
+    return settings;
+}
+
+std::vector<Subject> subjects()
+{
+    return {
+        { "Vorel single-band (LV2)", vorelUri, vorelPortSettings(false), nullptr, false },
+        { "Vorel single-band (processor)", {}, {}, "single", false },
+        { "Vorel multi-band (LV2)", vorelUri, vorelPortSettings(true), nullptr, true },
+        { "Vorel multi-band (processor)", {}, {}, "multi", true },
+        // The peers at settings comparable to Vorel's: the transient designer boosts attacks and
+        // cuts the sustain by the same amounts as Vorel's shaper, the limiters hold -6 dB.
+        { "Calf Transient Designer", "http://calf.sourceforge.net/plugins/TransientDesigner",
+          { { "Attack Boost", 0.5f }, { "Release Boost", -0.3f } }, nullptr, false },
+        { "Calf Limiter", "http://calf.sourceforge.net/plugins/Limiter", { { "Limit", minusSixDbGain } }, nullptr, false },
+        { "Calf Multiband Limiter", "http://calf.sourceforge.net/plugins/MultibandLimiter",
+          { { "Limit", minusSixDbGain } }, nullptr, true },
+        { "x42 dpl stereo", "http://gareus.org/oss/lv2/dpl#stereo", { { "Threshold", -6.0f } }, nullptr, false },
+        { "LSP limiter stereo", "http://lsp-plug.in/plugins/lv2/limiter_stereo", { { "Threshold", minusSixDbGain } },
+          nullptr, false },
+    };
+}
+
+/** The parameter with this name; the last one when several share it (JUCE's LV2 hosting lists its
+    own "Bypass" before the plug-in's). */
+juce::AudioProcessorParameter* findParameter(juce::AudioPluginInstance& instance, const juce::String& name)
+{
+    juce::AudioProcessorParameter* found = nullptr;
+    for (auto* parameter : instance.getParameters())
+        if (parameter->getName(1024) == name)
+            found = parameter;
+    return found;
+}
+
+/** Sets a hosted LV2 parameter in the port's own units. JUCE's LV2 hosting maps a port's range
+    linearly onto 0..1 and reads a number as plain units; a switch is set by its normalised value,
+    which for a 0..1 switch is the value itself. */
+void setPlainValue(juce::AudioProcessorParameter& parameter, float value)
+{
+    const float normalised = parameter.isBoolean() ? value : parameter.getValueForText(juce::String(value));
+    parameter.setValueNotifyingHost(juce::jlimit(0.0f, 1.0f, normalised));
+}
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0.0;
+    std::sort(values.begin(), values.end());
+    const size_t middle = values.size() / 2;
+    return values.size() % 2 == 1 ? values[middle] : 0.5 * (values[middle - 1] + values[middle]);
+}
+
+/** Runs the direct program once; negative figures when it fails. */
+vorel::bench::Cost runDirect(const juce::File& program, const char* mode, int blockSize, double seconds)
+{
+    const vorel::bench::Cost failed { -1.0, -1.0 };
+    juce::ChildProcess child;
+    juce::StringArray command { program.getFullPathName(), mode, juce::String(blockSize), juce::String(seconds) };
+    if (! child.start(command, juce::ChildProcess::wantStdOut))
+        return failed;
+    const auto output = juce::StringArray::fromTokens(child.readAllProcessOutput(), " \n", "");
+    child.waitForProcessToFinish(600000);
+    if (child.getExitCode() != 0 || output.size() < 2)
+        return failed;
+    return { output[0].getDoubleValue(), output[1].getDoubleValue() };
+}
+
+juce::String readCpuModel()
+{
+    juce::StringArray lines;
+    juce::File("/proc/cpuinfo").readLines(lines);
+    for (const auto& line : lines)
+        if (line.startsWith("model name"))
+            return line.fromFirstOccurrenceOf(":", false, false).trim();
+    return "unknown CPU";
+}
+
+juce::String readLoadAverage()
+{
+    return juce::File("/proc/loadavg").loadFileAsString().upToFirstOccurrenceOf(" ", false, false)
+        + " " + juce::File("/proc/loadavg").loadFileAsString().fromFirstOccurrenceOf(" ", false, false).upToFirstOccurrenceOf(" ", false, false);
+}
+
+struct Options
+{
+    double seconds = 60.0;
+    int repeats = 5;
+    std::vector<int> blockSizes { 64, 512 };
+    juce::File lv2Bundle { VOREL_BENCH_LV2_BUNDLE };
+    juce::File directProgram { VOREL_BENCH_DIRECT_PROGRAM };
+    juce::String only;
+};
+
+bool parseOptions(int argc, char** argv, Options& options)
+{
+    for (int i = 1; i < argc; ++i)
+    {
+        const juce::String argument(argv[i]);
+        const bool hasValue = i + 1 < argc;
+        if (argument == "--seconds" && hasValue)
+            options.seconds = juce::String(argv[++i]).getDoubleValue();
+        else if (argument == "--repeats" && hasValue)
+            options.repeats = juce::String(argv[++i]).getIntValue();
+        else if (argument == "--blocks" && hasValue)
+        {
+            options.blockSizes.clear();
+            for (const auto& size : juce::StringArray::fromTokens(argv[++i], ",", ""))
+                options.blockSizes.push_back(size.getIntValue());
+        }
+        else if (argument == "--lv2" && hasValue)
+            options.lv2Bundle = juce::File::getCurrentWorkingDirectory().getChildFile(argv[++i]);
+        else if (argument == "--direct" && hasValue)
+            options.directProgram = juce::File::getCurrentWorkingDirectory().getChildFile(argv[++i]);
+        else if (argument == "--only" && hasValue)
+            options.only = argv[++i];
+        else
+            return false;
+    }
+    return options.seconds > 0.0 && options.repeats > 0 && ! options.blockSizes.empty()
+           && std::all_of(options.blockSizes.begin(), options.blockSizes.end(), [](int size) { return size > 0; });
+}
+} // namespace
+
+int main(int argc, char** argv)
+{
+    Options options;
+    if (! parseOptions(argc, argv, options))
+    {
+        std::fprintf(stderr, "usage: %s [--seconds S] [--repeats N] [--blocks 64,512] [--lv2 Vorel.lv2] [--direct PROGRAM] [--only TEXT]\n",
+                     argv[0]);
+        return 2;
+    }
+
+    juce::ScopedJuceInitialiser_GUI juce;
+    auto all = subjects();
+    if (options.only.isNotEmpty())
+        all.erase(std::remove_if(all.begin(), all.end(), [&](const Subject& subject)
+                                 { return ! juce::String(subject.label).contains(options.only); }),
+                  all.end());
+    if (all.empty())
+    {
+        std::fprintf(stderr, "no plug-in matches --only %s\n", options.only.toRawUTF8());
+        return 2;
+    }
+    const auto material = vorel::bench::makeDrumMaterial(options.seconds);
+    const auto warmUp = vorel::bench::makeDrumMaterial(2.0);
+
+    // Load every plug-in at every block size before anything is timed; prepareToPlay re-creates
+    // an LV2 instance, so it never runs inside a timed loop.
+    vorel::hosting::PluginLoader loader;
+    std::map<std::pair<size_t, int>, std::unique_ptr<juce::AudioPluginInstance>> instances;
+    for (size_t s = 0; s < all.size(); ++s)
+    {
+        const auto& subject = all[s];
+        if (subject.uri.isEmpty())
+            continue;
+        juce::String error;
+        auto description = loader.describeLv2(options.lv2Bundle.getParentDirectory(), subject.uri, error);
+        if (description == nullptr)
+        {
+            std::fprintf(stderr, "%s: %s (install the peers with scripts/install-deps.sh --bench)\n",
+                         subject.label.c_str(), error.toRawUTF8());
+            return 1;
+        }
+        for (int blockSize : options.blockSizes)
+        {
+            auto instance = loader.instantiate(*description, materialSampleRate, blockSize, error);
+            if (instance == nullptr)
+            {
+                std::fprintf(stderr, "%s: %s\n", subject.label.c_str(), error.toRawUTF8());
+                return 1;
+            }
+            instance->enableAllBuses();
+            instance->prepareToPlay(materialSampleRate, blockSize);
+            for (const auto& setting : subject.settings)
+            {
+                auto* parameter = findParameter(*instance, setting.name);
+                if (parameter == nullptr)
+                {
+                    std::fprintf(stderr, "%s has no parameter \"%s\"\n", subject.label.c_str(), setting.name);
+                    return 1;
+                }
+                setPlainValue(*parameter, setting.value);
+            }
+            vorel::bench::cpuPerAudioSecond(*instance, warmUp, blockSize);
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
+
+            if (blockSize == options.blockSizes.front())
+            {
+                std::printf("%-30s %d in, %d out;", subject.label.c_str(), instance->getTotalNumInputChannels(),
+                            instance->getTotalNumOutputChannels());
+                for (const auto& setting : subject.settings)
+                    if (auto* parameter = findParameter(*instance, setting.name))
+                        std::printf(" %s %s;", setting.name, parameter->getCurrentValueAsText().toRawUTF8());
+                std::printf("\n");
+            }
+            instances[{ s, blockSize }] = std::move(instance);
+        }
+    }
+    if (! options.directProgram.existsAsFile())
+    {
+        std::fprintf(stderr, "direct program not found: %s\n", options.directProgram.getFullPathName().toRawUTF8());
+        return 1;
+    }
+
+    std::map<std::pair<size_t, int>, std::vector<double>> costs;
+    double mostOnOtherThreads = 0.0; // the largest share of a run's CPU time spent off the calling thread
+    for (int repeat = 0; repeat < options.repeats; ++repeat)
+    {
+        std::fprintf(stderr, "repeat %d of %d\n", repeat + 1, options.repeats);
+        for (int blockSize : options.blockSizes)
+        {
+            for (size_t k = 0; k < all.size(); ++k)
+            {
+                // Each repeat starts from another plug-in, so none is always first after a pause.
+                const size_t s = (k + (size_t) repeat) % all.size();
+                const auto cost = all[s].directMode != nullptr
+                                      ? runDirect(options.directProgram, all[s].directMode, blockSize, options.seconds)
+                                      : vorel::bench::cpuPerAudioSecond(*instances[{ s, blockSize }], material, blockSize);
+                if (! (cost.thread > 0.0))
+                {
+                    std::fprintf(stderr, "%s failed\n", all[s].label.c_str());
+                    return 1;
+                }
+                costs[{ s, blockSize }].push_back(cost.thread);
+                mostOnOtherThreads = std::max(mostOnOtherThreads, cost.process / cost.thread - 1.0);
+            }
+        }
+    }
+
+    const auto now = juce::Time::getCurrentTime();
+    std::printf("\nCPU seconds per second of audio spent by the thread that calls processBlock, median of %d\n"
+                "interleaved runs of %.0f s, 48 kHz stereo\n",
+                options.repeats, options.seconds);
+    std::printf("Machine: %s, %d cores; %s; load average %s at the end\n\n", readCpuModel().toRawUTF8(),
+                juce::SystemStats::getNumCpus(), now.formatted("%Y-%m-%d %H:%M").toRawUTF8(), readLoadAverage().toRawUTF8());
+
+    // The median of Vorel (LV2) in the given mode at a block size; 0 when that row was left out.
+    auto vorelMedian = [&](bool multiBand, int blockSize)
+    {
+        for (size_t s = 0; s < all.size(); ++s)
+            if (all[s].uri == vorelUri && all[s].multiBandVorel == multiBand)
+                return median(costs[{ s, blockSize }]);
+        return 0.0;
+    };
+
+    std::printf("| Plug-in |");
+    for (int blockSize : options.blockSizes)
+        std::printf(" %d: CPU s/s | %d: spread | %d: x Vorel |", blockSize, blockSize, blockSize);
+    std::printf("\n|---|");
+    for (size_t b = 0; b < options.blockSizes.size(); ++b)
+        std::printf("---:|---:|---:|");
+    std::printf("\n");
+
+    for (size_t s = 0; s < all.size(); ++s)
+    {
+        std::printf("| %s |", all[s].label.c_str());
+        for (int blockSize : options.blockSizes)
+        {
+            const auto& runs = costs[{ s, blockSize }];
+            const double cost = median(runs);
+            const double spread = (*std::max_element(runs.begin(), runs.end()) - *std::min_element(runs.begin(), runs.end())) / cost;
+            const double reference = vorelMedian(all[s].multiBandVorel, blockSize);
+            std::printf(" %.5f | %.0f %% |", cost, spread * 100.0);
+            if (reference > 0.0)
+                std::printf(" %.2f |", cost / reference);
+            else
+                std::printf(" - |");
+        }
+        std::printf("\n");
+    }
+    std::printf("\n\"x Vorel\" divides by Vorel (LV2) in the same mode: single-band for the transient designer and\n"
+                "the single-band limiters, multi-band for the multiband limiter. \"spread\" is (max - min) / median.\n"
+                "The other threads of the process (the host's LV2 worker, the plug-ins' message threads, idle)\n"
+                "added at most %.1f %% to a run's CPU time.\n\n",
+                mostOnOtherThreads * 100.0);
+
+    // The targets, judged at the smallest block size.
+    const int target = options.blockSizes.front();
+    auto medianOf = [&](const char* label)
+    {
+        for (size_t s = 0; s < all.size(); ++s)
+            if (all[s].label == label)
+                return median(costs[{ s, target }]);
+        return 0.0;
+    };
+    const double single = medianOf("Vorel single-band (LV2)");
+    const double multi = medianOf("Vorel multi-band (LV2)");
+    const double singleDirect = medianOf("Vorel single-band (processor)");
+    const double multiDirect = medianOf("Vorel multi-band (processor)");
+    const double transientDesigner = medianOf("Calf Transient Designer");
+    const double multibandLimiter = medianOf("Calf Multiband Limiter");
+    if (single <= 0.0 || multi <= 0.0 || singleDirect <= 0.0 || multiDirect <= 0.0 || transientDesigner <= 0.0
+        || multibandLimiter <= 0.0)
+        return 0; // some rows were left out with --only
+
+    auto verdict = [](bool met) { return met ? "met" : "NOT met"; };
+    std::printf("Targets at %d-sample blocks:\n", target);
+    std::printf("  single-band <= Calf Transient Designer:   %.2f x  %s\n", single / transientDesigner,
+                verdict(single <= transientDesigner));
+    std::printf("  multi-band <= 0.5 x Calf Multiband Limiter: %.2f x  %s\n", multi / multibandLimiter,
+                verdict(multi <= 0.5 * multibandLimiter));
+    std::printf("  LV2 wrapper < +10 %% over the processor:    single %+.1f %%, multi %+.1f %%  %s\n",
+                (single / singleDirect - 1.0) * 100.0, (multi / multiDirect - 1.0) * 100.0,
+                verdict(single < 1.1 * singleDirect && multi < 1.1 * multiDirect));
+
+    instances.clear();
+    return 0;
+}

@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Comparative benchmark: Vorel (LV2 and its processor alone) against the peer transient designer
+# and limiters, all loaded through JUCE's LV2 hosting. Installs the peers when missing, builds the
+# Release LV2 bundle and the benchmark programs, then runs them; the table ends up on stdout.
+# Usage: scripts/bench.sh [--seconds 60] [--repeats 5] [--blocks 64,512] [--only TEXT]
+#        (VOREL_BUILD_DIR picks the build folder, default build/)
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+scripts/install-deps.sh --bench
+
+build="${VOREL_BUILD_DIR:-build}"
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=Release
+cmake --build "$build" -j "$(nproc)" --target vorel_peer_bench
+
+"$build/bin/vorel_peer_bench" "$@"
