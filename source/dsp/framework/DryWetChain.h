@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ParameterDefinition.h"
+#include "dsp/framework/DryWetMixer.h"
 #include "dsp/framework/EffectsChain.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -35,7 +36,7 @@ protected:
     ParameterDefinition<float> mix;
     float wetLatencySeconds;
     juce::AudioBuffer<float> dryBuffer;
-    juce::dsp::DryWetMixer<float> mixer { maximumWetLatency };
+    DryWetMixer mixer { maximumWetLatency };
     juce::dsp::ProcessSpec mixerSpec { 0.0, 4096, 0 };
     juce::SmoothedValue<float> mixSmoother;
 
