@@ -4,6 +4,20 @@
 
 namespace effects::shapers
 {
+class Transient;
+class Sustain;
+
+/** Both shapers over a block, on the audio itself: every sample becomes
+    x clamp(gTransient x gSustain, 0.02, 50). The same steps, in the same order, as running
+    Transient::shapeBlock and Sustain::shapeBlock on copies and then multiplying, clamping and
+    applying their gains, so the result is identical to the float; but in one pass, with up to four
+    channels side by side in vector lanes. The channels must be within both shapers' prepared
+    channel count. */
+void shapeTogether(Transient& transient, Sustain& sustain, float* const* channels, int numChannels, int numSamples) noexcept;
+
+/** True when both shapers hold state for `numChannels` channels, as shapeTogether needs. */
+bool canShapeTogether(const Transient& transient, const Sustain& sustain, int numChannels) noexcept;
+
 /** Envelope-follower shaper: turns a block of audio into a block of per-sample gains.
 
     Every time constant t (ms) becomes a one-pole coefficient c(t) = 1000 / (fs x t), and an envelope
@@ -51,6 +65,9 @@ protected:
     float sampleRate = 0.0f;
     juce::Array<float> envelopeB;
     juce::Array<float> envelopeA;
+
+    friend void shapeTogether(Transient&, Sustain&, float* const*, int, int) noexcept;
+    friend bool canShapeTogether(const Transient&, const Sustain&, int) noexcept;
 };
 
 /** Follows attacks: a fast envelope against a slow one whose attack speeds up with the level, reset
@@ -127,6 +144,9 @@ private:
     void shapeChannel(float* samples, int numSamples, int channel) override;
 
     float slowAttackStart = 0.0f; // c(slowAttackMs)
+
+    friend void shapeTogether(Transient&, Sustain&, float* const*, int, int) noexcept;
+    friend bool canShapeTogether(const Transient&, const Sustain&, int) noexcept;
 };
 
 /** Follows decays: the same attack on two envelopes with a fast (46.63 ms) and a slow (300 ms)

@@ -64,6 +64,16 @@ void TransientShaper::processChunk(juce::AudioBuffer<float>& buffer, int start, 
 {
     using FVO = juce::FloatVectorOperations;
 
+    // Both shapers and the gain in one pass over the audio; the same samples as the steps below.
+    float* channels[32];
+    if (numChannels <= (int) std::size(channels) && shapers::canShapeTogether(*transientShaper, *sustainShaper, numChannels))
+    {
+        for (int c = 0; c < numChannels; ++c)
+            channels[c] = buffer.getWritePointer(c, start);
+        shapers::shapeTogether(*transientShaper, *sustainShaper, channels, numChannels, numSamples);
+        return;
+    }
+
     for (int c = 0; c < numChannels; ++c)
     {
         FVO::copy(transientGains.getWritePointer(c), buffer.getReadPointer(c, start), numSamples);
