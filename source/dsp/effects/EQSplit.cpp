@@ -6,7 +6,7 @@ namespace effects
 {
 namespace
 {
-using Filter = juce::dsp::LinkwitzRileyFilter<float>;
+using Filter = CrossoverFilter;
 
 /** The highest cutoff the filter may take at this rate: (float) fs x 0.5 - 2 Hz. */
 float cutoffLimit(double sampleRate) noexcept
@@ -44,11 +44,6 @@ bool isSilent(const juce::AudioBuffer<float>& buffer, int numSamples)
 {
     return juce::approximatelyEqual(buffer.getMagnitude(0, numSamples), 0.0f);
 }
-
-juce::dsp::AudioBlock<float> blockOf(juce::AudioBuffer<float>& buffer, int numChannels, int numSamples)
-{
-    return juce::dsp::AudioBlock<float>(buffer).getSubsetChannelBlock(0, (size_t) numChannels).getSubBlock(0, (size_t) numSamples);
-}
 } // namespace
 
 EQSplitSingle::EQSplitSingle(const juce::String& id, int type) : parameterId(id), filterType(type) {}
@@ -82,8 +77,7 @@ void EQSplitSingle::processLeaf(juce::AudioBuffer<float>& buffer, const Processo
     if (numChannels <= 0 || numSamples <= 0 || ! (spec.sampleRate > 0.0) || isSilent(buffer, numSamples))
         return;
 
-    auto block = blockOf(buffer, numChannels, numSamples);
-    filter.process(juce::dsp::ProcessContextReplacing<float>(block));
+    filter.process(buffer.getArrayOfWritePointers(), numChannels, numSamples);
 }
 
 EQSplitDual::EQSplitDual(const juce::String& lowId, const juce::String& highId) : lowParameterId(lowId), highParameterId(highId) {}
@@ -122,8 +116,7 @@ void EQSplitDual::processLeaf(juce::AudioBuffer<float>& buffer, const ProcessorI
     if (numChannels <= 0 || numSamples <= 0 || ! (spec.sampleRate > 0.0) || isSilent(buffer, numSamples))
         return;
 
-    auto block = blockOf(buffer, numChannels, numSamples);
-    lowCrossoverFilter.process(juce::dsp::ProcessContextReplacing<float>(block));
-    highCrossoverFilter.process(juce::dsp::ProcessContextReplacing<float>(block));
+    // High pass at the low crossover, then low pass at the high one, in one pass.
+    Filter::processInSeries(lowCrossoverFilter, highCrossoverFilter, buffer.getArrayOfWritePointers(), numChannels, numSamples);
 }
 } // namespace effects

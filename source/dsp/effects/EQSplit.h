@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/effects/CrossoverFilter.h"
 #include "dsp/framework/Dsp.h"
 
 namespace effects
@@ -24,7 +25,7 @@ private:
     juce::String parameterId;
     juce::AudioParameterFloat* frequencyParameter = nullptr;
     float currentCutoff = 800.0f;
-    juce::dsp::LinkwitzRileyFilter<float> filter;
+    CrossoverFilter filter;
     int filterType;
 };
 
@@ -44,8 +45,8 @@ public:
     float getHighCutoff() const noexcept { return highCrossoverFilter.getCutoffFrequency(); }
 
 private:
-    juce::dsp::LinkwitzRileyFilter<float> lowCrossoverFilter;
-    juce::dsp::LinkwitzRileyFilter<float> highCrossoverFilter;
+    CrossoverFilter lowCrossoverFilter;
+    CrossoverFilter highCrossoverFilter;
     juce::String lowParameterId;
     juce::AudioParameterFloat* lowParameter = nullptr;
     juce::String highParameterId;

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <juce_dsp/juce_dsp.h>
+
+#include <vector>
+
+namespace effects
+{
+/** A fourth-order Linkwitz-Riley low or high pass: two second-order TPT sections with
+    g = tan(pi f / fs), h = 1 / (1 + sqrt(2) g + g^2). Coefficients, steps and state are those of
+    juce::dsp::LinkwitzRileyFilter, so the output is the same to the bit; the channels run side by
+    side in vector lanes, and two filters in series can run in one pass. */
+class CrossoverFilter
+{
+public:
+    enum class Type
+    {
+        lowpass,
+        highpass
+    };
+
+    CrossoverFilter();
+
+    void setType(Type newType) noexcept { type = newType; }
+    void setCutoffFrequency(float frequency) noexcept;
+    float getCutoffFrequency() const noexcept { return cutoff; }
+
+    /** Sizes the state for the channels (allocates) and clears it. */
+    void prepare(const juce::dsp::ProcessSpec& spec);
+    void reset() noexcept;
+
+    /** Filters the first `numChannels` channels (at most the prepared count) in place. */
+    void process(float* const* channels, int numChannels, int numSamples) noexcept;
+
+    /** `first`, then `second`, on the same audio in one pass: what first.process and then
+        second.process give. Both must be prepared for the channels. */
+    static void processInSeries(CrossoverFilter& first, CrossoverFilter& second, float* const* channels, int numChannels,
+                                int numSamples) noexcept;
+
+private:
+    void update() noexcept;
+    void snapToZero() noexcept;
+
+    double sampleRate = 44100.0;
+    float cutoff = 2000.0f;
+    Type type = Type::lowpass;
+    float g = 0.0f, r2 = 0.0f, h = 0.0f;
+    std::vector<float> s1, s2, s3, s4; // per channel
+
+    friend struct CrossoverPass;
+};
+} // namespace effects
