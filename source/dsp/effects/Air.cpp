@@ -1,6 +1,7 @@
 #include "dsp/effects/Air.h"
 
 #include "core/ParametersTreeStateService.h"
+#include "dsp/framework/Lanes.h"
 
 namespace eq
 {
@@ -156,18 +157,17 @@ void Equalizer::update(const std::vector<std::shared_ptr<Band>>& bands)
         prepareStages();
 }
 
+void Equalizer::Stage::reset(int channels)
+{
+    order = coefficients != nullptr ? (int) coefficients->getFilterOrder() : 0;
+    numChannels = juce::jmax(0, channels);
+    state.assign((size_t) (order * numChannels), 0.0f);
+}
+
 void Equalizer::prepareStages()
 {
-    const int numChannels = (int) spec.numChannels;
     for (auto* stage : stages)
-    {
-        if (stage->filters.size() > numChannels)
-            stage->filters.removeRange(numChannels, stage->filters.size() - numChannels);
-        while (stage->filters.size() < numChannels)
-            stage->filters.add(new juce::dsp::IIR::Filter<float>(stage->coefficients));
-        for (auto* filter : stage->filters)
-            filter->reset();
-    }
+        stage->reset((int) spec.numChannels);
 }
 
 void Equalizer::prepareLeaf()
@@ -178,25 +178,134 @@ void Equalizer::prepareLeaf()
     prepareStages();
 }
 
+namespace
+{
+using zel::lanes::Lanes;
+
+/** `numStages` biquads in series over a block, the channels in lanes: per sample and stage
+    y = x b0 + s1, s1 = x b1 - y a1 + s2, s2 = x b2 - y a2 (juce::dsp::IIR::Filter's order-2 loop),
+    each stage fed by the one before it sample by sample, which gives what running the stages one
+    after the other over the whole block gives. */
+template <int numStages>
+void runBiquads(float* const* channels, int numChannels, int numSamples, const float* const* coefficients, float* const* states) noexcept
+{
+    Lanes b0[numStages], b1[numStages], b2[numStages], a1[numStages], a2[numStages];
+    for (int s = 0; s < numStages; ++s)
+    {
+        b0[s] = Lanes {} + coefficients[s][0];
+        b1[s] = Lanes {} + coefficients[s][1];
+        b2[s] = Lanes {} + coefficients[s][2];
+        a1[s] = Lanes {} + coefficients[s][3];
+        a2[s] = Lanes {} + coefficients[s][4];
+    }
+
+    for (int first = 0; first < numChannels; first += zel::lanes::laneCount)
+    {
+        const zel::lanes::Group group(channels, first, numChannels);
+        const int lanes = group.size();
+        Lanes s1[numStages], s2[numStages];
+        for (int s = 0; s < numStages; ++s)
+        {
+            s1[s] = Lanes {};
+            s2[s] = Lanes {};
+            for (int j = 0; j < lanes; ++j)
+            {
+                s1[s][j] = states[s][(first + j) * 2];
+                s2[s][j] = states[s][(first + j) * 2 + 1];
+            }
+        }
+
+        for (int i = 0; i < numSamples; ++i)
+        {
+            Lanes x = group.read(i);
+            for (int s = 0; s < numStages; ++s)
+            {
+                const Lanes y = (x * b0[s]) + s1[s];
+                s1[s] = (x * b1[s]) - (y * a1[s]) + s2[s];
+                s2[s] = (x * b2[s]) - (y * a2[s]);
+                x = y;
+            }
+            group.write(i, x);
+        }
+
+        for (int s = 0; s < numStages; ++s)
+            for (int j = 0; j < lanes; ++j)
+            {
+                states[s][(first + j) * 2] = s1[s][j];
+                states[s][(first + j) * 2 + 1] = s2[s][j];
+            }
+    }
+}
+
+/** One stage of any order on one channel: juce::dsp::IIR::Filter's loop. */
+void runStage(float* samples, int numSamples, const float* c, float* state, int order) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float input = samples[i];
+        const float output = (input * c[0]) + state[0];
+        samples[i] = output;
+        for (int j = 0; j < order - 1; ++j)
+            state[j] = (input * c[j + 1]) - (output * c[order + j + 1]) + state[j + 1];
+        state[order - 1] = (input * c[order]) - (output * c[order * 2]);
+    }
+}
+} // namespace
+
 void Equalizer::processLeaf(juce::AudioBuffer<float>& buffer, const ProcessorInfo& info)
 {
     const int numSamples = juce::jmin(info.numSamples, buffer.getNumSamples());
     const int numChannels = juce::jmin(info.numChannels, buffer.getNumChannels());
-    if (numSamples <= 0)
+    if (numSamples <= 0 || stages.isEmpty())
         return;
 
+    // A stage whose coefficients changed order starts again from silence.
+    bool allBiquads = stages.size() <= 4;
+    int channels = numChannels;
     for (auto* stage : stages)
     {
-        const int channels = juce::jmin(numChannels, stage->filters.size());
-        for (int c = 0; c < channels; ++c)
+        if (stage->order != (int) stage->coefficients->getFilterOrder())
+            stage->reset(stage->numChannels);
+        allBiquads = allBiquads && stage->order == 2;
+        channels = juce::jmin(channels, stage->numChannels);
+    }
+    if (channels <= 0)
+        return;
+
+    float* pointers[32];
+    if (allBiquads && channels <= (int) std::size(pointers))
+    {
+        const float* coefficients[4];
+        float* states[4];
+        for (int s = 0; s < stages.size(); ++s)
         {
-            float* samples = buffer.getWritePointer(c);
-            juce::dsp::AudioBlock<float> block(&samples, 1, (size_t) numSamples);
-            auto* filter = stage->filters.getUnchecked(c);
-            filter->process(juce::dsp::ProcessContextReplacing<float>(block));
-            filter->snapToZero(); // state values within 1e-8 of 0 become 0
+            coefficients[s] = stages.getUnchecked(s)->coefficients->getRawCoefficients();
+            states[s] = stages.getUnchecked(s)->state.data();
+        }
+        for (int c = 0; c < channels; ++c)
+            pointers[c] = buffer.getWritePointer(c);
+
+        switch (stages.size())
+        {
+            case 1: runBiquads<1>(pointers, channels, numSamples, coefficients, states); break;
+            case 2: runBiquads<2>(pointers, channels, numSamples, coefficients, states); break;
+            case 3: runBiquads<3>(pointers, channels, numSamples, coefficients, states); break;
+            default: runBiquads<4>(pointers, channels, numSamples, coefficients, states); break;
         }
     }
+    else
+    {
+        for (auto* stage : stages)
+            if (stage->order > 0)
+                for (int c = 0; c < channels; ++c)
+                    runStage(buffer.getWritePointer(c), numSamples, stage->coefficients->getRawCoefficients(),
+                             stage->state.data() + c * stage->order, stage->order);
+    }
+
+    // State values within 1e-8 of 0 become 0, as the filter does after each block.
+    for (auto* stage : stages)
+        for (auto& value : stage->state)
+            juce::dsp::util::snapToZero(value);
 }
 
 double Equalizer::getMagnitudeForFrequency(double frequency) const noexcept

@@ -85,14 +85,21 @@ public:
     int getNumStages() const noexcept { return stages.size(); }
 
 protected:
+    /** One filter, run on every channel: the coefficients, and per channel the state of a
+        transposed direct form II, as juce::dsp::IIR::Filter keeps it. */
     struct Stage
     {
         explicit Stage(juce::dsp::IIR::Coefficients<float>::Ptr coefficientsToUse) : coefficients(std::move(coefficientsToUse)) {}
         juce::dsp::IIR::Coefficients<float>::Ptr coefficients;
-        juce::OwnedArray<juce::dsp::IIR::Filter<float>> filters; // one per channel, sharing coefficients
+        int order = 0;       // the order the state is sized for
+        int numChannels = 0;
+        std::vector<float> state; // `order` values per channel
+
+        /** Zero state, sized for the coefficients' order (allocates only when that grows). */
+        void reset(int channels);
     };
 
-    /** One filter per channel in every stage, all reset. */
+    /** Every stage's state sized for the channels and reset. */
     void prepareStages();
 
     std::shared_ptr<EqualizerSettings> settings;
