@@ -1,6 +1,7 @@
 #include "dsp/effects/Limiter.h"
 
 #include "core/ParametersTreeStateService.h"
+#include "dsp/framework/VectorMath.h"
 
 #include <cmath>
 
@@ -35,19 +36,26 @@ void Limiter::GainComputer::process(const float* levels, float* reductions, int 
         return;
     }
 
+    // The logs for a stretch of levels go in one call, ahead of the one-pole that follows them.
+    constexpr int stretch = 256;
+    float logs[stretch];
     float s = state;
-    for (int i = 0; i < numSamples; ++i)
+    for (int start = 0; start < numSamples; start += stretch)
     {
-        float target = 0.0f;
-        const float level = levels[i];
-        if (level > noOvershootBelow)
+        const int count = juce::jmin(stretch, numSamples - start);
+        zel::vector_math::log10(levels + start, logs, count);
+        for (int i = 0; i < count; ++i)
         {
-            const float overshoot = 20.0f * std::log10(level) - threshold;
-            target = overshoot > 0.0f ? overshoot * slope : 0.0f;
+            float target = 0.0f;
+            if (levels[start + i] > noOvershootBelow)
+            {
+                const float overshoot = 20.0f * logs[i] - threshold;
+                target = overshoot > 0.0f ? overshoot * slope : 0.0f;
+            }
+            const float difference = target - s;
+            s += difference * (difference < 0.0f ? attackCoefficient : releaseCoefficient);
+            reductions[start + i] = s;
         }
-        const float difference = target - s;
-        s += difference * (difference < 0.0f ? attackCoefficient : releaseCoefficient);
-        reductions[i] = s;
     }
     state = s;
 }
@@ -143,24 +151,17 @@ void Limiter::processChunk(float* const* channels, int numChannels, int numSampl
     lookAhead.process();
     lookAhead.read(curve, numSamples);
 
+    // g = 10^(dB / 20), 0 below -100 dB; 0 dB is exactly 1, so a block without reduction leaves
+    // the audio as it is.
     bool unity = true;
     for (int i = 0; i < numSamples; ++i)
-    {
-        // g = 10^(dB / 20), 0 below -100 dB; 0 dB is exactly 1.
-        const float reduction = curve[i];
-        if (reduction != 0.0f)
-        {
-            unity = false;
-            curve[i] = juce::Decibels::decibelsToGain(reduction);
-        }
-        else
-        {
-            curve[i] = 1.0f;
-        }
-    }
+        unity = unity && curve[i] == 0.0f;
 
     if (! unity)
+    {
+        zel::vector_math::decibelsToGain(curve, curve, numSamples);
         for (int c = 0; c < numChannels; ++c)
             FVO::multiply(channels[c], curve, numSamples);
+    }
 }
 } // namespace effects

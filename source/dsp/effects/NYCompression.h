@@ -37,7 +37,22 @@ public:
     static constexpr int maxChannels = 8;
 
 private:
-    juce::dsp::Compressor<float> compressor;
+    /** The compressor on the first channels, in place: per channel a peak envelope e follows |x|
+        with the attack or release coefficient c (e <- |x| + c (e - |x|)), and above the threshold T
+        the gain is (e / T)^(1 / ratio - 1). The same steps and constants as juce::dsp::Compressor,
+        with the channels' envelopes side by side and the powers taken a stretch at a time. */
+    void compress(float* const* channels, int numChannels, int numSamples) noexcept;
+    static float rmsLevel(const juce::AudioBuffer<float>& buffer, int channel, int numSamples) noexcept;
+    /** The compressor's constants for the rate in the spec, as juce::dsp::Compressor derives them. */
+    void updateCompressor() noexcept;
+
+    float compressorThreshold = 0.0f;        // linear
+    float compressorThresholdInverse = 0.0f;
+    float compressorExponent = 0.0f;         // 1 / ratio - 1
+    float attackCoefficient = 0.0f;
+    float releaseCoefficient = 0.0f;
+    std::array<float, maxChannels> envelope {};
+
     float releaseMs = 30.0f;
     float attackMs = 1.0f;
     float ratio = 6.0f;
