@@ -77,8 +77,9 @@ void EQSplitSingle::processLeaf(juce::AudioBuffer<float>& buffer, const Processo
 {
     const int numChannels = juce::jmin(info.numChannels, buffer.getNumChannels(), (int) spec.numChannels);
     const int numSamples = juce::jmin(info.numSamples, buffer.getNumSamples());
-    // A silent block passes as it is and leaves the filter state where it was.
-    if (numChannels <= 0 || numSamples <= 0 || isSilent(buffer, numSamples))
+    // A silent block passes as it is and leaves the filter state where it was. Without a rate
+    // the filter has never been prepared.
+    if (numChannels <= 0 || numSamples <= 0 || ! (spec.sampleRate > 0.0) || isSilent(buffer, numSamples))
         return;
 
     auto block = blockOf(buffer, numChannels, numSamples);
@@ -118,7 +119,7 @@ void EQSplitDual::processLeaf(juce::AudioBuffer<float>& buffer, const ProcessorI
 {
     const int numChannels = juce::jmin(info.numChannels, buffer.getNumChannels(), (int) spec.numChannels);
     const int numSamples = juce::jmin(info.numSamples, buffer.getNumSamples());
-    if (numChannels <= 0 || numSamples <= 0 || isSilent(buffer, numSamples))
+    if (numChannels <= 0 || numSamples <= 0 || ! (spec.sampleRate > 0.0) || isSilent(buffer, numSamples))
         return;
 
     auto block = blockOf(buffer, numChannels, numSamples);

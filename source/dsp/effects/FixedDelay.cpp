@@ -10,7 +10,7 @@ int lookAheadSamples(double sampleRate, float seconds) noexcept
     if (! (sampleRate > 0.0) || ! std::isfinite(sampleRate) || ! (seconds > 0.0f))
         return 0;
     const double exactSeconds = std::round((double) seconds * 1.0e9) / 1.0e9;
-    return (int) std::floor(sampleRate * exactSeconds);
+    return (int) std::min(std::floor(sampleRate * exactSeconds), (double) maximumLookAheadSamples);
 }
 
 void FixedDelay::prepare(int numChannels, int delaySamples)

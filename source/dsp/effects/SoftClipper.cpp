@@ -27,7 +27,7 @@ void SoftClipper::initialiseLeaf(juce::AudioProcessor&)
 
 void SoftClipper::prepare(double sampleRate, int maximumBlockSize)
 {
-    // The spec's rate is left alone, so that a block in a new format still prepares the leaf.
+    // The stored sample rate is left alone, so that a block in a new format still prepares the leaf.
     spec.maximumBlockSize = (juce::uint32) juce::jmax(1, maximumBlockSize);
     delay.prepare((int) spec.numChannels, lookAheadSamples(sampleRate, lookAheadSeconds));
 }

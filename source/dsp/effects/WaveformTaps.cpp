@@ -17,7 +17,7 @@ InputWaveform::~InputWaveform() = default;
 
 void InputWaveform::prepare(double sampleRate, int maximumBlockSize)
 {
-    // The spec's rate is left alone, so that a block in a new format still prepares the leaf.
+    // The stored sample rate is left alone, so that a block in a new format still prepares the leaf.
     spec.maximumBlockSize = (juce::uint32) juce::jmax(1, maximumBlockSize);
     prepareFor(sampleRate, juce::jmax(1, maximumBlockSize));
 }

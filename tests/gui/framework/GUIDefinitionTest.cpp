@@ -201,6 +201,7 @@ TEST(GUIDefinitionBase, AppliesDefinitionsInIdOrderThenChildren)
     EXPECT_EQ(order, (std::vector<std::string> { "Z", "a", "b", "A" }));
     EXPECT_EQ(child->guiState, "multiBand_1");
     EXPECT_EQ(child->editorSize, "x1");
+    parent->children.clear(); // the self-reference would keep the screen alive
 }
 
 TEST(GUIDefinitionBase, GetComponentLooksThroughChildrenAndChecksTheType)
