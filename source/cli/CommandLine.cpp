@@ -20,8 +20,8 @@ void printUsage(std::ostream& out)
            "                                        process an audio file (WAV, FLAC, AIFF)\n"
            "  vorel demo [FOLDER]                   render a synthesized drum loop and compare\n"
            "  vorel preset list|show|make ...       list, inspect and write preset files\n"
-           "  vorel screenshot --size x1|x2|x4 OUT.png\n"
-           "                                        picture of every control from its artwork\n";
+           "  vorel screenshot --size x1|x2|x4 [--state singleBand|multiBand_0|multiBand_1|multiBand_2|options] OUT.png\n"
+           "                                        the editor in a state, or every control from its artwork\n";
 }
 
 int listParameters(std::ostream& out)

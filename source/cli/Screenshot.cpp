@@ -1,4 +1,10 @@
 #include "cli/Screenshot.h"
+#include "cli/DemoLoop.h"
+#include "core/VorelAudioProcessor.h"
+#include "gui/displays/LevelMeter.h"
+#include "gui/displays/SpectrumGraph.h"
+#include "gui/displays/WaveformGraph.h"
+#include "gui/framework/GUIDefinitionBase.h"
 
 #include "core/DataFolders.h"
 #include "gui/controls/BaseButton.h"
@@ -11,6 +17,12 @@
 #include <memory>
 #include <ostream>
 #include <vector>
+
+namespace juce
+{
+// JUCE's one-message step of its dispatch loop (this build has no modal loops).
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
 
 namespace vorel::cli
 {
@@ -347,14 +359,71 @@ juce::Image renderGallery(const std::string& size, const juce::File& sharedDataF
     return gallery.createComponentSnapshot(gallery.getLocalBounds(), true, 1.0f);
 }
 
+juce::Image renderEditor(const std::string& size, const std::string& state, double seconds)
+{
+    VorelAudioProcessor processor;
+    constexpr double sampleRate = 44100.0;
+    constexpr int blockSize = 512;
+    processor.setPlayConfigDetails(2, 2, sampleRate, blockSize);
+    processor.prepareToPlay(sampleRate, blockSize);
+
+    const bool multiBand = state.rfind("multiBand_", 0) == 0;
+    if (auto* parameter = processor.getValueTreeState().getParameter("Single/Multi"))
+        parameter->setValueNotifyingHost(multiBand ? 0.0f : 1.0f);
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
+    auto* master = dynamic_cast<::gui::definitions::GuiDefinitionMasterComponent*>(editor.get());
+    if (master == nullptr)
+        return {};
+    auto definition = master->getGuiDefinition();
+    definition->setKeys(definition->colorMode, size, state);
+
+    auto waveform = definition->getComponent<::components::WaveformGraph>("waveformRenderer_waveform");
+    auto spectrum = definition->getComponent<::components::SpectrumGraph>("vorelChain_Spectrum");
+    auto inputMeter = definition->getComponent<zel::components::LevelMeter>("gainInput_LeftVolume");
+    auto outputMeter = definition->getComponent<zel::components::LevelMeter>("gainOutput_RightVolume");
+
+    // Feed the demo loop block by block and run the displays' timers as the message loop would.
+    auto loop = makeDrumLoop(sampleRate);
+    const int total = juce::jmin(loop.getNumSamples(), (int) (seconds * sampleRate));
+    juce::AudioBuffer<float> block(2, blockSize);
+    juce::MidiBuffer midi;
+    for (int start = 0; start + blockSize <= total; start += blockSize)
+    {
+        for (int channel = 0; channel < 2; ++channel)
+            block.copyFrom(channel, 0, loop, juce::jmin(channel, loop.getNumChannels() - 1), start, blockSize);
+        processor.processBlock(block, midi);
+        for (juce::Timer* timer : std::initializer_list<juce::Timer*> { waveform.get(), spectrum.get(), inputMeter.get(), outputMeter.get() })
+            if (timer != nullptr)
+                timer->timerCallback();
+    }
+
+    // The band buttons follow the crossover thumbs (values whose listeners are told
+    // asynchronously) at their next paint: paint, deliver the messages, paint again.
+    for (int pass = 0; pass < 2; ++pass)
+    {
+        editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
+        for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue(true); ++i)
+        {
+        }
+    }
+    auto image = editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
+    editor.reset();
+    processor.releaseResources();
+    return image;
+}
+
 int runScreenshot(const juce::StringArray& arguments, std::ostream& out, std::ostream& err)
 {
     juce::String size = "x1";
+    juce::String state;
     juce::String output;
     for (int i = 0; i < arguments.size(); ++i)
     {
         if (arguments[i] == "--size" && i + 1 < arguments.size())
             size = arguments[++i];
+        else if (arguments[i] == "--state" && i + 1 < arguments.size())
+            state = arguments[++i];
         else if (output.isEmpty() && ! arguments[i].startsWith("--"))
             output = arguments[i];
         else
@@ -363,14 +432,16 @@ int runScreenshot(const juce::StringArray& arguments, std::ostream& out, std::os
             return 2;
         }
     }
-    if (output.isEmpty() || ! (size == "x1" || size == "x2" || size == "x4"))
+    const juce::StringArray states { "singleBand", "multiBand_0", "multiBand_1", "multiBand_2", "options" };
+    if (output.isEmpty() || ! (size == "x1" || size == "x2" || size == "x4") || (state.isNotEmpty() && ! states.contains(state)))
     {
-        err << "usage: vorel screenshot --size x1|x2|x4 OUT.png\n";
+        err << "usage: vorel screenshot --size x1|x2|x4 [--state singleBand|multiBand_0|multiBand_1|multiBand_2|options] OUT.png\n";
         return 2;
     }
 
     const auto folder = getSharedDataFolder();
-    const auto image = renderGallery(size.toStdString(), folder);
+    const auto image = state.isEmpty() ? renderGallery(size.toStdString(), folder)
+                                       : renderEditor(size.toStdString(), state.toStdString(), 3.0);
     if (image.isNull())
     {
         err << "vorel screenshot: no artwork in " << folder.getChildFile("GUI/Black").getFullPathName()

@@ -3,6 +3,7 @@
 #include "core/Log.h"
 #include "dsp/framework/Dsp.h"
 #include "dsp/vorel_chain/VorelChain.h"
+#include "gui/editor/VorelAudioProcessorEditor.h"
 
 VorelAudioProcessor::VorelAudioProcessor()
     : juce::AudioProcessor(BusesProperties()
@@ -161,7 +162,7 @@ void VorelAudioProcessor::sanitiseInput(juce::AudioBuffer<float>& buffer, int nu
 
 juce::AudioProcessorEditor* VorelAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor(*this);
+    return new VorelAudioProcessorEditor(*this, this, chain, services);
 }
 
 void VorelAudioProcessor::getStateInformation(juce::MemoryBlock& destData)

@@ -272,5 +272,4 @@ void Air::updateParameters()
     presenceDefinition.value = presence;
     airDefinition.value = air;
 }
-void Air::attachGui(std::shared_ptr<zel::GUIDefinitionBase>&) {}
 } // namespace effects

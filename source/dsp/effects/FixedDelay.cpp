@@ -1,18 +1,9 @@
 #include "dsp/effects/FixedDelay.h"
 
 #include <algorithm>
-#include <cmath>
 
 namespace effects
 {
-int lookAheadSamples(double sampleRate, float seconds) noexcept
-{
-    if (! (sampleRate > 0.0) || ! std::isfinite(sampleRate) || ! (seconds > 0.0f))
-        return 0;
-    const double exactSeconds = std::round((double) seconds * 1.0e9) / 1.0e9;
-    return (int) std::min(std::floor(sampleRate * exactSeconds), (double) maximumLookAheadSamples);
-}
-
 void FixedDelay::prepare(int numChannels, int delaySamples)
 {
     numRings = std::max(0, numChannels);

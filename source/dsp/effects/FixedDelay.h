@@ -4,13 +4,6 @@
 
 namespace effects
 {
-/** The look-ahead in whole samples: L = whole part of sampleRate x seconds (220 at 44.1 kHz, 240 at
-    48 kHz, 1920 at 384 kHz). The float time is first rounded to whole nanoseconds, because 0.005f is
-    0.0049999999 and would otherwise give 239 at 48 kHz. 0 for a rate that is not a positive number;
-    never more than maximumLookAheadSamples. */
-constexpr int maximumLookAheadSamples = 1 << 20;
-int lookAheadSamples(double sampleRate, float seconds) noexcept;
-
 /** A whole-sample delay of fixed length, run in place one block at a time.
 
     The output is sample for sample that of a juce::dsp::DelayLine without interpolation set to the

@@ -94,7 +94,6 @@ void GainInput::processLeaf(juce::AudioBuffer<float>& buffer, const ProcessorInf
     measure(buffer, info.numSamples);
 }
 
-void GainInput::attachGui(std::shared_ptr<zel::GUIDefinitionBase>&) {}
 
 void GainOutput::processLeaf(juce::AudioBuffer<float>& buffer, const ProcessorInfo& info)
 {
@@ -102,5 +101,4 @@ void GainOutput::processLeaf(juce::AudioBuffer<float>& buffer, const ProcessorIn
     measure(buffer, info.numSamples);
 }
 
-void GainOutput::attachGui(std::shared_ptr<zel::GUIDefinitionBase>&) {}
 } // namespace effects

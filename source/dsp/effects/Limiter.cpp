@@ -92,7 +92,7 @@ void Limiter::prepareFor(double sampleRate, int blockSize, int numChannels)
     gainComputer.updateCoefficients();
     gainComputer.state = 0.0f; // the delayed audio and the curve start from silence too
 
-    delay.prepare(numChannels, lookAheadSamples(sampleRate, lookAheadSeconds));
+    delay.prepare(numChannels, zel::effects::lookAheadSamples(sampleRate, lookAheadSeconds));
 }
 
 void Limiter::updateParameters()

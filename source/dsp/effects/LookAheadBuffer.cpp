@@ -1,6 +1,6 @@
 #include "dsp/effects/LookAheadBuffer.h"
 
-#include "dsp/effects/FixedDelay.h"
+#include "dsp/framework/Dsp.h"
 
 #include <algorithm>
 
@@ -10,7 +10,7 @@ void LookAheadBuffer::prepare(double sampleRateToUse, int blockSizeToUse)
 {
     sampleRate = sampleRateToUse;
     blockSize = std::max(0, blockSizeToUse);
-    delaySamples = lookAheadSamples(sampleRate, delayTime);
+    delaySamples = zel::effects::lookAheadSamples(sampleRate, delayTime);
     ring.assign((size_t) (blockSize + delaySamples), 0.0f);
     writePosition = 0;
     lastPushedCount = 0;

@@ -29,12 +29,12 @@ void SoftClipper::prepare(double sampleRate, int maximumBlockSize)
 {
     // The stored sample rate is left alone, so that a block in a new format still prepares the leaf.
     spec.maximumBlockSize = (juce::uint32) juce::jmax(1, maximumBlockSize);
-    delay.prepare((int) spec.numChannels, lookAheadSamples(sampleRate, lookAheadSeconds));
+    delay.prepare((int) spec.numChannels, zel::effects::lookAheadSamples(sampleRate, lookAheadSeconds));
 }
 
 void SoftClipper::prepareLeaf()
 {
-    delay.prepare((int) spec.numChannels, lookAheadSamples(spec.sampleRate, lookAheadSeconds));
+    delay.prepare((int) spec.numChannels, zel::effects::lookAheadSamples(spec.sampleRate, lookAheadSeconds));
 
     if ((int) thresholdSmoothers.size() != (int) spec.numChannels)
         rebuildSmoothers((int) spec.numChannels);

@@ -85,8 +85,4 @@ void TransientShaper::processChunk(juce::AudioBuffer<float>& buffer, int start, 
     }
 }
 
-void TransientShaper1::attachGui(std::shared_ptr<zel::GUIDefinitionBase>&) {}
-void TransientShaper2::attachGui(std::shared_ptr<zel::GUIDefinitionBase>&) {}
-void TransientShaper3::attachGui(std::shared_ptr<zel::GUIDefinitionBase>&) {}
-void TransientShaperSingle::attachGui(std::shared_ptr<zel::GUIDefinitionBase>&) {}
 } // namespace effects

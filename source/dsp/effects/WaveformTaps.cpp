@@ -32,7 +32,7 @@ void InputWaveform::prepareFor(double sampleRate, int blockSize)
 {
     const int numChannels = juce::jmax(1, (int) spec.numChannels);
     delayedCopy.setSize(numChannels, juce::jmin(blockSize, longestRecord));
-    delay.prepare(numChannels, lookAheadSamples(sampleRate, lookAheadSeconds));
+    delay.prepare(numChannels, zel::effects::lookAheadSamples(sampleRate, lookAheadSeconds));
 }
 
 void InputWaveform::processLeaf(juce::AudioBuffer<float>& buffer, const ProcessorInfo& info)

@@ -83,16 +83,3 @@ void DryWetChain::process(juce::AudioBuffer<float>& buffer, const ProcessorInfo&
     mixer.mixWetSamples(wet);
 }
 } // namespace zel::managers
-
-namespace managers
-{
-void DryWetGlobal::attachGui(std::shared_ptr<zel::GUIDefinitionBase>& guiDefinition)
-{
-    EffectsChain::attachGui(guiDefinition);
-}
-
-void DryWetNyCompression::attachGui(std::shared_ptr<zel::GUIDefinitionBase>& guiDefinition)
-{
-    EffectsChain::attachGui(guiDefinition);
-}
-} // namespace managers

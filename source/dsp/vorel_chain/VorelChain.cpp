@@ -215,14 +215,4 @@ bool VorelChain::getShownOff(int band) const noexcept
     }
 }
 
-void VorelChain::attachGui(std::shared_ptr<zel::GUIDefinitionBase>& guiDefinition)
-{
-    EffectsChain::attachGui(guiDefinition);
-}
-
-void VorelChain::detachGui()
-{
-    guiAttached = false;
-    EffectsChain::detachGui();
-}
 } // namespace managers

@@ -83,6 +83,10 @@ private:
     std::shared_ptr<services::WaveformBufferQueueService> waveformQueue;
     std::shared_ptr<services::SpectrumBufferQueueService> spectrumQueue;
 
+    /** The editor's controls this chain drives while an editor is open (message thread only). */
+    struct GuiBindings;
+    std::shared_ptr<GuiBindings> gui;
+
     double shownSampleRate = 44100.0;
     std::atomic<double> shownSampleRateAtomic { 44100.0 };
     float shownFrequencyLow = 800.0f;

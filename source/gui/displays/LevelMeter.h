@@ -1,0 +1,35 @@
+#pragma once
+
+#include "gui/framework/CustomImage.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+
+namespace zel::components
+{
+/** One level shown as a frame of a film strip, smoothed: fast rise, slow fall. */
+class LevelMeter : public juce::Component, public juce::Timer, public CustomImage
+{
+public:
+    /** `topFrameToUse`: the frame that stands for 0 dB. */
+    explicit LevelMeter(int topFrameToUse);
+    ~LevelMeter() override;
+
+    void timerCallback() override;
+    void paint(juce::Graphics&) override;
+    void visibilityChanged() override;
+
+    /** The frame for the current level. */
+    int frameIndex() const;
+
+    /** Returns a linear peak level; set by the gain stage when an editor attaches. */
+    std::function<double()> levelSource;
+    double floor = -60.0;
+    int frameCount = 0;
+    int topFrame;
+    double riseCoefficient = 0.9;
+    double fallCoefficient = 0.1;
+    double currentLevel = 0.0;
+};
+} // namespace zel::components

@@ -1,0 +1,287 @@
+#include "gui/editor/VorelGuiDefinition.h"
+#include "core/DataFolders.h"
+#include "gui/controls/BaseButton.h"
+#include "gui/controls/BaseSlider.h"
+#include "gui/displays/LevelMeter.h"
+#include "gui/displays/SpectrumGraph.h"
+#include "gui/displays/WaveformGraph.h"
+#include "gui/framework/ComponentActions.h"
+#include "gui/layout/LayoutActions.h"
+#include "gui/look_and_feel/BaseLookAndFeel.h"
+#include "gui/multiband/MultiBand.h"
+#include "gui/options/Options.h"
+#include "gui/presets/PresetControls.h"
+
+namespace gui::definitions
+{
+using namespace zel::components;
+using namespace ::components;
+
+juce::URL manualUrl()
+{
+    return juce::URL(getSharedDataFolder().getChildFile("Manual").getChildFile("index.html"));
+}
+
+namespace
+{
+/** Adds a listener to the desktop as a global mouse listener, or removes it. */
+void setGlobalListener(juce::MouseListener* listener, bool active)
+{
+    if (listener == nullptr)
+        return;
+    auto& desktop = juce::Desktop::getInstance();
+    desktop.removeGlobalMouseListener(listener);
+    if (active)
+        desktop.addGlobalMouseListener(listener);
+}
+
+const layout::Control& row(const char* id)
+{
+    return *layout::find(id);
+}
+} // namespace
+
+VorelGuiDefinition::VorelGuiDefinition(std::shared_ptr<containers::ServiceContainer> servicesToUse)
+    : GUIDefinitionBase(servicesToUse != nullptr ? servicesToUse->appProperties : nullptr, keys::black, keys::x1),
+      services(std::move(servicesToUse))
+{
+}
+
+VorelGuiDefinition::~VorelGuiDefinition()
+{
+    if (services != nullptr && services->presets != nullptr)
+        services->presets->detachComponent();
+
+    auto& desktop = juce::Desktop::getInstance();
+    if (waveformMouseListener != nullptr)
+        desktop.removeGlobalMouseListener(waveformMouseListener.get());
+    if (multiBandMouseListener != nullptr)
+        desktop.removeGlobalMouseListener(multiBandMouseListener.get());
+
+    setWaveformListenerActive = nullptr;
+    setMultiBandListenerActive = nullptr;
+    waveformMouseListener.reset();
+    multiBandMouseListener.reset();
+    services.reset();
+}
+
+void VorelGuiDefinition::buildLayout(std::shared_ptr<juce::Component> editor)
+{
+    const auto dataFolder = getSharedDataFolder();
+    const char* const sizes[] = { "x4", "x2", "x1" };
+
+    // The switches find the listeners through the definition, which they must not keep alive.
+    const std::weak_ptr<GUIDefinitionBase> self = weak_from_this();
+    setWaveformListenerActive = [self](bool active) {
+        if (auto definition = std::dynamic_pointer_cast<VorelGuiDefinition>(self.lock()))
+            setGlobalListener(definition->waveformMouseListener.get(), active);
+    };
+    setMultiBandListenerActive = [self](bool active) {
+        if (auto definition = std::dynamic_pointer_cast<VorelGuiDefinition>(self.lock()))
+            setGlobalListener(definition->multiBandMouseListener.get(), active);
+    };
+
+    // Editor: placement, look and feel, background per size.
+    {
+        auto editorDefinition = std::make_shared<ComponentDefinition<juce::Component>>(dataFolder, "GUI/", "bg", editor);
+        const auto& r = row("VorelAudioProcessorEditor").bounds;
+        const std::shared_ptr<juce::LookAndFeel> lookAndFeels[] = { std::make_shared<look_and_feel::LookAndFeel_x4>(),
+                                                                   std::make_shared<look_and_feel::LookAndFeel_x2>(),
+                                                                   std::make_shared<look_and_feel::LookAndFeel_x1>() };
+        for (int i = 0; i < 3; ++i)
+        {
+            const auto& b = r.at(sizes[i]);
+            editorDefinition->addPlacement(sizes[i], b.x, b.y, b.width, b.height);
+            editorDefinition->addLookAndFeel(sizes[i], lookAndFeels[i]);
+            editorDefinition->addImages({ { sizes[i], keys::black } });
+        }
+        addDefinition("VorelAudioProcessorEditor", editorDefinition);
+    }
+
+    const auto knob = [&](const char* id, bool fine, bool popup) {
+        auto slider = std::make_shared<BaseSlider>(fine);
+        if (popup)
+            slider->setPopupDisplayEnabled(true, false, nullptr, 2000);
+        else
+            slider->setPopupDisplayEnabled(false, false, nullptr, 2000);
+        addDefinition(id, layout::defineControl(row(id), slider, dataFolder));
+        return slider;
+    };
+    auto inputGain = knob("gainInput_Gain", true, true);
+    auto outputGain = knob("gainOutput_Gain", true, true);
+    auto nyc = knob("dryWetNYCompression_DryWetValue", true, false);
+    auto presence = knob("air_Presence", false, false);
+    auto air = knob("air_air", false, false);
+    auto mix = knob("dryWetGlobal_DryWetValue", false, false);
+
+    auto limiterSwitch = std::make_shared<BaseBool>();
+    limiterSwitch->threeFrames = false;
+    addDefinition("vorelChain_LimiterOrSoftClipper", layout::defineControl(row("vorelChain_LimiterOrSoftClipper"), limiterSwitch, dataFolder));
+
+    auto bandSwitch = std::make_shared<SingleMultiBandSwitch>();
+    bandSwitch->threeFrames = false;
+    bandSwitch->setToggleState(true, juce::dontSendNotification);
+    addDefinition("vorelChain_SplitOrSingleBand", layout::defineControl(row("vorelChain_SplitOrSingleBand"), bandSwitch, dataFolder));
+
+    auto inputMeter = std::make_shared<LevelMeter>(layout::meterTopFrame);
+    auto outputMeter = std::make_shared<LevelMeter>(layout::meterTopFrame);
+    addDefinition("gainInput_LeftVolume", layout::defineControl(row("gainInput_LeftVolume"), inputMeter, dataFolder));
+    addDefinition("gainOutput_RightVolume", layout::defineControl(row("gainOutput_RightVolume"), outputMeter, dataFolder));
+
+    auto threshold = std::make_shared<ThresholdSlider>();
+    auto thresholdDefinition = layout::defineControl(row("vorelChain_Threshold"), threshold, dataFolder);
+    addDefinition("vorelChain_Threshold", thresholdDefinition);
+
+    const auto linear = [&](const char* id) {
+        auto slider = std::make_shared<LinearSlider>(juce::Slider::LinearVertical, true);
+        auto definition = layout::defineControl(row(id), slider, dataFolder);
+        addDefinition(id, definition);
+        return std::make_pair(slider, definition);
+    };
+    auto singleAttack = linear("transientShaperSingle_Attack");
+    auto singleTail = linear("transientShaperSingle_Tail");
+    std::pair<std::shared_ptr<LinearSlider>, std::shared_ptr<ComponentDefinition<LinearSlider>>> bandAttack[3], bandTail[3];
+    for (int band = 0; band < 3; ++band)
+    {
+        const auto attackId = "transientShaper" + std::to_string(band + 1) + "_Attack";
+        const auto tailId = "transientShaper" + std::to_string(band + 1) + "_Tail";
+        bandAttack[band] = linear(attackId.c_str());
+        bandTail[band] = linear(tailId.c_str());
+    }
+
+    auto bypass = std::make_shared<BaseBool>();
+    bypass->threeFrames = false;
+    addDefinition("vorelChain_Bypass", layout::defineControl(row("vorelChain_Bypass"), bypass, dataFolder));
+
+    auto settings = std::make_shared<SettingsButton>(keys::options, keys::singleBand);
+    auto settingsDefinition = layout::defineControl(row("vorelAudioProcessorEditor_SettingsButton"), settings, dataFolder);
+    addDefinition("vorelAudioProcessorEditor_SettingsButton", settingsDefinition);
+
+    auto info = std::make_shared<UrlButton>(manualUrl().toString(false), "");
+    info->threeFrames = false;
+    addDefinition("vorelAudioProcessorEditor_InfoButton", layout::defineControl(row("vorelAudioProcessorEditor_InfoButton"), info, dataFolder));
+
+    // Waveform graph and its wheel listener.
+    auto waveform = std::make_shared<WaveformGraph>(services != nullptr ? services->waveformQueue : nullptr, setWaveformListenerActive);
+    waveformMouseListener = std::make_shared<listeners::WaveformMouseListener>(*waveform);
+    auto waveformDefinition = layout::defineControl(row("waveformRenderer_waveform"), waveform, dataFolder);
+    addDefinition("waveformRenderer_waveform", waveformDefinition);
+
+    // Multi-band panel; its listener is created once the panel's own definition exists.
+    auto multiBand = std::make_shared<MultiBand>(services != nullptr ? services->appProperties : nullptr,
+                                            services != nullptr ? services->spectrumQueue : nullptr, setMultiBandListenerActive);
+    auto multiBandDefinition = layout::defineControl(row("vorelChain_MultiBand"), multiBand, dataFolder);
+    addDefinition("vorelChain_MultiBand", multiBandDefinition);
+
+    auto presets = services != nullptr ? services->presets : nullptr;
+    auto comboBox = std::make_shared<PresetsComboBox>(presets, ".qn");
+    addDefinition("vorelAudioProcessorEditor_PresetsComboBox", layout::defineControl(row("vorelAudioProcessorEditor_PresetsComboBox"), comboBox, dataFolder));
+
+    auto save = std::make_shared<PresetSaveButton>(presets);
+    save->threeFrames = false;
+    addDefinition("vorelAudioProcessorEditor_PresetSaveButton", layout::defineControl(row("vorelAudioProcessorEditor_PresetSaveButton"), save, dataFolder));
+
+    auto options = std::make_shared<Options>(services);
+    auto optionsDefinition = layout::defineControl(row("vorelAudioProcessorEditor_Options"), options, dataFolder);
+    addDefinition("vorelAudioProcessorEditor_Options", optionsDefinition);
+
+    auto next = std::make_shared<ChangeItemBrowserButton>(comboBox, 1);
+    next->threeFrames = false;
+    addDefinition("vorelAudioProcessorEditor_PresetRightButton", layout::defineControl(row("vorelAudioProcessorEditor_PresetRightButton"), next, dataFolder));
+    auto previous = std::make_shared<ChangeItemBrowserButton>(comboBox, -1);
+    previous->threeFrames = false;
+    addDefinition("vorelAudioProcessorEditor_PresetLeftButton", layout::defineControl(row("vorelAudioProcessorEditor_PresetLeftButton"), previous, dataFolder));
+
+    auto label = std::make_shared<juce::Label>("vorelAudioProcessorEditor_InformationLabel", "");
+    label->setJustificationType(juce::Justification::centredRight);
+    label->setInterceptsMouseClicks(false, false);
+    addDefinition("vorelAudioProcessorEditor_InformationLabel", layout::defineControl(row("vorelAudioProcessorEditor_InformationLabel"), label, dataFolder));
+
+    // GUI states.
+    const auto& thresholdHalf = layout::thresholdHalfHeight;
+    const auto& waveformHalf = layout::waveformHalfHeight;
+    const char* const bandStates[] = { keys::multiBand0, keys::multiBand1, keys::multiBand2 };
+    std::vector<ImageVariant> variants = layout::blackVariants();
+
+    thresholdDefinition->forState(keys::singleBand)->addVisibility(variants, true);
+    thresholdDefinition->forState(keys::options)->addVisibility(variants, false);
+    waveformDefinition->forState(keys::singleBand)->addVisibility(variants, true);
+    waveformDefinition->forState(keys::options)->addVisibility(variants, false);
+    multiBandDefinition->forState(keys::singleBand)->addVisibility(variants, false);
+    multiBandDefinition->forState(keys::options)->addVisibility(variants, false);
+    optionsDefinition->forState(keys::singleBand)->addVisibility(variants, false);
+    optionsDefinition->forState(keys::options)->addVisibility(variants, true);
+    for (const char* size : sizes)
+    {
+        waveformDefinition->forState(keys::singleBand)->addAction(size, std::make_shared<SetWaveformChangeStateAction<WaveformGraph>>(keys::singleBand));
+        settingsDefinition->forState(keys::singleBand)->addAction(size, std::make_shared<SetBackStateSettingsComponentAction<SettingsButton>>(keys::singleBand));
+        settingsDefinition->forState(keys::options)->addAction(size, std::make_shared<SetChangeStateSettingsAction<SettingsButton>>());
+    }
+    for (auto* definition : { singleAttack.second.get(), singleTail.second.get() })
+        definition->forState(keys::singleBand)->addVisibility(variants, true);
+    for (int band = 0; band < 3; ++band)
+    {
+        bandAttack[band].second->forState(keys::singleBand)->addVisibility(variants, false);
+        bandTail[band].second->forState(keys::singleBand)->addVisibility(variants, false);
+    }
+
+    for (int state = 0; state < 3; ++state)
+    {
+        const char* name = bandStates[state];
+        auto thresholdState = thresholdDefinition->forState(name);
+        auto waveformState = waveformDefinition->forState(name);
+        layout::addPlacements(thresholdState, thresholdHalf);
+        layout::addPlacements(waveformState, waveformHalf);
+        thresholdState->addVisibility(variants, true);
+        waveformState->addVisibility(variants, true);
+        for (const char* size : sizes)
+        {
+            waveformState->addAction(size, std::make_shared<SetWaveformChangeStateAction<WaveformGraph>>(name));
+            settingsDefinition->forState(name)->addAction(size, std::make_shared<SetBackStateSettingsComponentAction<SettingsButton>>(name));
+        }
+        multiBandDefinition->forState(name)->addVisibility(variants, true);
+        optionsDefinition->forState(name)->addVisibility(variants, false);
+        singleAttack.second->forState(name)->addVisibility(variants, false);
+        singleTail.second->forState(name)->addVisibility(variants, false);
+        for (int band = 0; band < 3; ++band)
+        {
+            bandAttack[band].second->forState(name)->addVisibility(variants, band == state);
+            bandTail[band].second->forState(name)->addVisibility(variants, band == state);
+        }
+    }
+
+    // Presets: attaching rescans and fills the combo box.
+    if (presets != nullptr)
+        presets->setComponent(comboBox);
+
+    // Child screens.
+    auto multiBandScreen = multiBand->getGuiDefinition();
+    multiBandScreen->initialise(multiBand);
+    auto optionsScreen = options->getGuiDefinition();
+    optionsScreen->initialise(options);
+    addChild(multiBandScreen);
+    addChild(optionsScreen);
+
+    auto spectrum = getComponent<SpectrumGraph>("vorelChain_Spectrum");
+    multiBandMouseListener = std::make_shared<listeners::MultiBandMouseListener>(spectrum, multiBand);
+
+    // Later children lie above earlier ones.
+    for (juce::Component* component : std::initializer_list<juce::Component*> {
+             waveform.get(), inputGain.get(), outputGain.get(), nyc.get(), presence.get(), air.get(), limiterSwitch.get(),
+             bandSwitch.get(), mix.get(), inputMeter.get(), outputMeter.get(), threshold.get(), singleAttack.first.get(),
+             singleTail.first.get(), comboBox.get(), bypass.get(), settings.get(), info.get(), save.get(), next.get(),
+             previous.get(), label.get() })
+        editor->addAndMakeVisible(*component);
+    for (juce::Component* component : std::initializer_list<juce::Component*> {
+             options.get(), multiBand.get(), bandAttack[0].first.get(), bandTail[0].first.get(), bandAttack[1].first.get(),
+             bandTail[1].first.get(), bandAttack[2].first.get(), bandTail[2].first.get() })
+        editor->addChildComponent(*component);
+
+}
+
+void VorelGuiDefinition::layoutBuilt(std::shared_ptr<juce::Component> editor)
+{
+    if (auto* master = dynamic_cast<GuiDefinitionMasterComponent*>(editor.get()))
+        master->guiDefinitionBuilt();
+}
+} // namespace gui::definitions

@@ -1,0 +1,473 @@
+#include "gui/multiband/MultiBand.h"
+#include "core/DataFolders.h"
+#include "core/ParametersTreeStateService.h"
+#include "gui/framework/ComponentActions.h"
+#include "gui/layout/LayoutActions.h"
+#include "gui/look_and_feel/BaseLookAndFeel.h"
+
+#include <cmath>
+
+namespace components
+{
+namespace
+{
+float cornerSizeOf(juce::Component& component)
+{
+    if (auto* baseLookAndFeel = dynamic_cast<look_and_feel::BaseLookAndFeel*>(&component.getLookAndFeel()))
+        return baseLookAndFeel->getCornerSize();
+    return 14.0f;
+}
+
+void setDefinitionState(juce::Component* component, const char* state)
+{
+    if (auto definition = zel::components::findGuiDefinition(component))
+    {
+        definition->guiState = state;
+        definition->apply();
+    }
+}
+} // namespace
+
+//==============================================================================
+FrequencySlider::FrequencySlider()
+{
+    setSliderStyle(juce::Slider::TwoValueHorizontal);
+    setTextBoxStyle(juce::Slider::NoTextBox, true, 0, 0);
+    setPopupDisplayEnabled(false, false, nullptr, 2000);
+    setVelocityModeParameters(1.0, 1, 0.0, false);
+    setBufferedToImage(true);
+}
+
+double FrequencySlider::valueToProportionOfLength(double value)
+{
+    const double f0 = maximumFrequency / (double) points;
+    return (std::log10(juce::jmax(value, 1.0e-6)) - std::log10(f0)) / (std::log10((double) maximumFrequency) - std::log10(f0));
+}
+
+double FrequencySlider::proportionOfLengthToValue(double proportion)
+{
+    const double f0 = maximumFrequency / (double) points;
+    return std::pow(10.0, (std::log10((double) maximumFrequency) - std::log10(f0)) * proportion + std::log10(f0));
+}
+
+bool FrequencySlider::hitTest(int x, int)
+{
+    const int thumbWidth = image.isValid() ? image.getWidth() : 14;
+    const auto near = [&](double value) { return std::abs(x - juce::roundToInt(getPositionOfValue(value))) < thumbWidth; };
+    return near(getMinValue()) || near(getMaxValue());
+}
+
+void FrequencySlider::applySpacingRule(int draggedThumb)
+{
+    const double lo = getMinValue(), hi = getMaxValue();
+    if (hi >= 1.5 * lo)
+        return;
+
+    if (draggedThumb == 2)
+    {
+        if (juce::approximatelyEqual(lo, getMinimum()))
+            setMaxValue(1.5 * lo, juce::sendNotificationSync, false);
+        else
+            setMinValue(hi / 1.5, juce::sendNotificationSync, false);
+    }
+    else if (draggedThumb == 1)
+    {
+        if (! juce::approximatelyEqual(hi, getMaximum()))
+            setMaxValue(1.5 * lo, juce::sendNotificationSync, false);
+        else
+            setMinValue(hi / 1.5, juce::sendNotificationSync, false);
+    }
+}
+
+void FrequencySlider::valueChanged()
+{
+    applySpacingRule(getThumbBeingDragged());
+}
+
+float FrequencySlider::drawThumb(juce::Graphics& g, double value)
+{
+    const auto w = (float) getWidth(), h = (float) getHeight();
+    const auto p = (float) getPositionOfValue(value);
+    const float left = p - (float) image.getWidth() / 2.0f + 1.0f;
+    g.drawImage(image, juce::roundToInt(left), 0, image.getWidth(), getHeight(), 0, 0, image.getWidth(), getHeight());
+
+    juce::Graphics::ScopedSaveState saved(g);
+    g.setFont(getLookAndFeel().getSliderPopupFont(*this));
+    g.setColour(labelColour);
+    g.addTransform(juce::AffineTransform::rotation(-juce::MathConstants<float>::halfPi, w / 2.0f, h / 2.0f));
+    const juce::Rectangle<int> area(juce::roundToInt(0.37f * w), juce::roundToInt(left - (w - h) / 2.0f - 0.02f * w),
+                                    juce::roundToInt(0.3f * h), juce::roundToInt(0.03f * w));
+    g.drawFittedText(juce::String(value, 1) + " Hz", area, juce::Justification::centredLeft, 1, 0.0f);
+    return left;
+}
+
+void FrequencySlider::paint(juce::Graphics& g)
+{
+    const float corner = cornerSizeOf(*this);
+    juce::Path clip;
+    clip.addRoundedRectangle(0.0f, 0.0f, (float) getWidth(), (float) getHeight(), corner);
+    g.reduceClipRegion(clip);
+
+    if (image.isNull())
+        return;
+    lowThumbX->setValue((double) drawThumb(g, getMinValue()));
+    highThumbX->setValue((double) drawThumb(g, getMaxValue()));
+}
+
+//==============================================================================
+void BandButton::resized()
+{
+    setBounds(0, 0, getWidth(), getHeight());
+}
+
+juce::Point<int> BandButton::computePosition() const
+{
+    const int w = getWidth();
+    const double d = distance;
+    int x = 0, y = distance;
+    if (d + 2.0 * w + 20.0 > bandRight - bandLeft)
+    {
+        x = (int) (bandLeft + 2.0 * d);
+        if (isSolo())
+            y = 2 * distance + w + 5;
+    }
+    else if (isSolo())
+        x = (int) ((bandLeft + bandRight) / 2.0 + (double) (distance / 2)) + 8;
+    else
+        x = (int) ((bandLeft + bandRight) / 2.0 - w - (double) (distance / 2)) + 8;
+
+    const int parentWidth = getParentComponent() != nullptr ? getParentWidth()
+                                                            : juce::Desktop::getInstance().getDisplays().getTotalBounds(true).getWidth();
+    return { juce::jmin(x, parentWidth - w), y };
+}
+
+void BandButton::paintButton(juce::Graphics& g, bool isHighlighted, bool isDown)
+{
+    const auto position = computePosition();
+    if (position != getPosition())
+        setBounds(position.x, position.y, getWidth(), getHeight());
+    BaseBool::paintButton(g, isHighlighted, isDown);
+}
+
+void setOff(zel::services::ParametersTreeStateService* service, const juce::String& id, bool off)
+{
+    if (service == nullptr)
+        return;
+    if (auto state = service->getValueTreeState())
+        if (auto* parameter = state->getParameter(id))
+            parameter->setValueNotifyingHost(off ? 1.0f : 0.0f);
+}
+
+//==============================================================================
+void SoloButton::setUp(std::shared_ptr<zel::services::ParametersTreeStateService> service, std::vector<juce::String> otherOff,
+                       std::vector<std::shared_ptr<MuteButton>> otherMutes,
+                       std::vector<std::shared_ptr<SoloButton>> otherSolos, std::shared_ptr<MuteButton> ownMute,
+                       juce::String ownOff)
+{
+    parameterService = std::move(service);
+    otherOffIds = std::move(otherOff);
+    otherMuteButtons = std::move(otherMutes);
+    otherSoloButtons = std::move(otherSolos);
+    ownMuteButton = std::move(ownMute);
+    ownOffId = std::move(ownOff);
+}
+
+void SoloButton::release()
+{
+    parameterService.reset();
+    otherMuteButtons.clear();
+    otherSoloButtons.clear();
+    ownMuteButton.reset();
+}
+
+void SoloButton::clicked(const juce::ModifierKeys&)
+{
+    clicked();
+}
+
+void SoloButton::clicked()
+{
+    BaseBool::clicked();
+    applyLogic();
+}
+
+void SoloButton::applyLogic()
+{
+    if (parameterService == nullptr)
+        return;
+
+    bool otherSolo = false;
+    for (auto& solo : otherSoloButtons)
+        otherSolo = otherSolo || (solo != nullptr && solo->getToggleState());
+
+    const bool on = getToggleState();
+    const bool ownMuted = ownMuteButton != nullptr && ownMuteButton->getToggleState();
+    if (on || ownMuted)
+        setOff(parameterService.get(), ownOffId, false);
+    else if (otherSolo)
+        setOff(parameterService.get(), ownOffId, true);
+
+    for (size_t k = 0; k < otherOffIds.size(); ++k)
+    {
+        const bool muted = k < otherMuteButtons.size() && otherMuteButtons[k] != nullptr && otherMuteButtons[k]->getToggleState();
+        const bool soloed = k < otherSoloButtons.size() && otherSoloButtons[k] != nullptr && otherSoloButtons[k]->getToggleState();
+        if (! muted && ! soloed)
+        {
+            if (on)
+                setOff(parameterService.get(), otherOffIds[k], true);
+            else if (! otherSolo)
+                setOff(parameterService.get(), otherOffIds[k], false);
+        }
+        else
+            setOff(parameterService.get(), otherOffIds[k], false);
+    }
+}
+
+void MuteButton::setUp(std::vector<std::shared_ptr<SoloButton>> otherSolos, std::shared_ptr<SoloButton> ownSolo,
+                       std::shared_ptr<zel::services::ParametersTreeStateService> service, juce::String ownOff)
+{
+    otherSoloButtons = std::move(otherSolos);
+    ownSoloButton = std::move(ownSolo);
+    parameterService = std::move(service);
+    ownOffId = std::move(ownOff);
+}
+
+void MuteButton::release()
+{
+    ownSoloButton.reset();
+    otherSoloButtons.clear();
+    parameterService.reset();
+}
+
+void MuteButton::clicked(const juce::ModifierKeys&)
+{
+    clicked();
+}
+
+void MuteButton::clicked()
+{
+    BaseBool::clicked();
+    applyLogic();
+}
+
+void MuteButton::applyLogic()
+{
+    if (parameterService == nullptr)
+        return;
+    if (getToggleState())
+    {
+        setOff(parameterService.get(), ownOffId, false);
+        return;
+    }
+    if (ownSoloButton != nullptr && ownSoloButton->getToggleState())
+        return;
+    for (auto& solo : otherSoloButtons)
+        if (solo != nullptr && solo->getToggleState())
+        {
+            setOff(parameterService.get(), ownOffId, true);
+            return;
+        }
+}
+
+//==============================================================================
+ThresholdSlider::ThresholdSlider() : LinearSlider(juce::Slider::LinearVertical, true)
+{
+    setPopupDisplayEnabled(false, false, nullptr, 2000);
+}
+
+double ThresholdSlider::valueToProportionOfLength(double value)
+{
+    return value > -50.0 ? std::pow(10.0, value / 20.0) : 0.0;
+}
+
+double ThresholdSlider::proportionOfLengthToValue(double proportion)
+{
+    return proportion > 0.0 ? juce::jmax(20.0 * std::log10(proportion), -50.0) : -50.0;
+}
+
+void ThresholdSlider::paint(juce::Graphics& g)
+{
+    const auto w = (float) getWidth(), h = (float) getHeight();
+    const auto p = (float) getPositionOfValue(getValue());
+    const int y = juce::roundToInt(0.1f * h + 0.4f * h * p / juce::jmax(1.0f, h));
+    const int margin = juce::roundToInt(0.02f * w);
+    const int labelHeight = juce::roundToInt(0.1f * h);
+    const int labelWidth = juce::roundToInt(0.1f * w);
+
+    g.setColour(juce::Colour(0xffeda960));
+    g.setFont(getLookAndFeel().getSliderPopupFont(*this));
+    g.drawFittedText("THRESHOLD", margin, y - labelHeight, labelWidth, labelHeight, juce::Justification::bottomLeft, 1, 0.0f);
+    g.drawFittedText(juce::String(getValue(), 2) + "dB", getWidth() - labelWidth - margin, y - labelHeight, labelWidth,
+                     labelHeight, juce::Justification::bottomRight, 1, 0.0f);
+    if (image.isValid())
+        g.drawImage(image, 0, y, getWidth(), image.getHeight(), 0, 0, getWidth(), image.getHeight());
+}
+
+//==============================================================================
+void SingleMultiBandSwitch::clicked(const juce::ModifierKeys&)
+{
+    clicked();
+}
+
+void SingleMultiBandSwitch::clicked()
+{
+    BaseBool::clicked();
+    setDefinitionState(this, getToggleState() ? "singleBand" : "multiBand_1");
+}
+
+//==============================================================================
+MultiBand::MultiBand(std::shared_ptr<zel::services::AppPropertiesService> appProperties,
+                     std::shared_ptr<services::SpectrumBufferQueueService> spectrumQueue,
+                     std::function<void(bool)> visibilityCallbackToUse)
+    : visibilityCallback(std::move(visibilityCallbackToUse)),
+      definition(std::make_shared<gui::definitions::MultiBandGuiDefinition>(std::move(appProperties), std::move(spectrumQueue)))
+{
+}
+
+void MultiBand::visibilityChanged()
+{
+    if (visibilityCallback)
+        visibilityCallback(isVisible());
+}
+
+void MultiBand::selectBand(int band)
+{
+    static const char* const states[] = { "multiBand_0", "multiBand_1", "multiBand_2" };
+    if (band < 0 || band > 2)
+        return;
+    for (auto* parent = getParentComponent(); parent != nullptr; parent = parent->getParentComponent())
+        if (auto* master = dynamic_cast<gui::definitions::GuiDefinitionMasterComponent*>(parent))
+        {
+            if (auto mainDefinition = master->getGuiDefinition())
+            {
+                mainDefinition->guiState = states[band];
+                mainDefinition->apply();
+            }
+            return;
+        }
+}
+} // namespace components
+
+//==============================================================================
+namespace gui::definitions
+{
+using namespace zel::components;
+using namespace ::components;
+
+MultiBandGuiDefinition::MultiBandGuiDefinition(std::shared_ptr<zel::services::AppPropertiesService> appPropertiesToUse,
+                                               std::shared_ptr<services::SpectrumBufferQueueService> spectrumQueueToUse)
+    : GUIDefinitionBase(std::move(appPropertiesToUse), keys::black, keys::x1), spectrumQueue(std::move(spectrumQueueToUse))
+{
+}
+
+void MultiBandGuiDefinition::buildLayout(std::shared_ptr<juce::Component> owner)
+{
+    namespace layout = ::gui::layout;
+    const auto dataFolder = getSharedDataFolder();
+    const auto row = [](const char* id) { return *layout::find(id); };
+
+    auto spectrum = std::make_shared<SpectrumGraph>(spectrumQueue);
+    auto spectrumDefinition = std::make_shared<ComponentDefinition<SpectrumGraph>>(spectrum);
+    const auto& spectrumRow = row("vorelChain_Spectrum");
+    const std::pair<const char*, int> tolerances[] = { { "x4", 10 }, { "x2", 8 }, { "x1", 6 } };
+    for (auto [size, tolerance] : tolerances)
+    {
+        const auto& r = spectrumRow.bounds.at(size);
+        spectrumDefinition->addPlacement(size, r.x, r.y, r.width, r.height);
+        spectrumDefinition->addAction(size, std::make_shared<SetSpectrumBandFreqToleranceComponentAction<SpectrumGraph>>(tolerance));
+    }
+    const char* const bandStates[] = { keys::multiBand0, keys::multiBand1, keys::multiBand2 };
+    for (int segment = 0; segment < 3; ++segment)
+        for (const char* size : { "x4", "x2", "x1" })
+            spectrumDefinition->forState(bandStates[segment])
+                ->addAction(size, std::make_shared<SetActiveFrequencySegmentAction<SpectrumGraph>>(segment));
+    addDefinition("vorelChain_Spectrum", spectrumDefinition);
+
+    auto frequency = std::make_shared<FrequencySlider>();
+    frequency->setRange(50.0, 15000.0, 0.0);
+    frequency->setMinAndMaxValues(800.0, 8000.0, juce::dontSendNotification);
+    addDefinition("vorelChain_Frequency", layout::defineControl(row("vorelChain_Frequency"), frequency, dataFolder));
+
+    std::vector<std::shared_ptr<juce::Component>> buttons;
+    for (int band = 1; band <= 3; ++band)
+    {
+        const auto soloId = "vorelChain_Solo" + std::to_string(band);
+        const auto muteId = "vorelChain_Mute" + std::to_string(band);
+        auto solo = std::make_shared<SoloButton>();
+        auto mute = std::make_shared<MuteButton>();
+        auto soloDefinition = std::make_shared<ComponentDefinition<SoloButton>>(dataFolder, "GUI/", "solo_button", solo);
+        auto muteDefinition = std::make_shared<ComponentDefinition<MuteButton>>(dataFolder, "GUI/", "onoff", mute);
+        struct Distances { const char* size; int side, distance, spacing, right; };
+        const Distances table[] = { { "x4", 32, 12, 8, 1237 }, { "x2", 24, 8, 4, 927 }, { "x1", 16, 4, 0, 617 } };
+        for (auto& entry : table)
+        {
+            const int right = band == 3 ? entry.right : 0;
+            soloDefinition->addSize(entry.size, entry.side, entry.side);
+            soloDefinition->addAction(entry.size, std::make_shared<SetStaticDistanceSoloComponentAction<SoloButton>>(entry.distance, entry.spacing, right));
+            muteDefinition->addSize(entry.size, entry.side, entry.side);
+            muteDefinition->addAction(entry.size, std::make_shared<SetStaticDistanceMuteComponentAction<MuteButton>>(entry.distance, entry.spacing, right));
+        }
+        soloDefinition->addImages(layout::blackVariants());
+        muteDefinition->addImages(layout::blackVariants());
+        addDefinition(soloId, soloDefinition);
+        addDefinition(muteId, muteDefinition);
+        buttons.push_back(solo);
+        buttons.push_back(mute);
+    }
+
+    owner->addAndMakeVisible(*spectrum);
+    owner->addAndMakeVisible(*frequency);
+    for (auto& button : buttons)
+        owner->addAndMakeVisible(*button);
+}
+
+void MultiBandGuiDefinition::layoutBuilt(std::shared_ptr<juce::Component> owner)
+{
+    if (auto* panel = dynamic_cast<GUIDefinitionBaseComponent<MultiBandGuiDefinition>*>(owner.get()))
+        panel->guiDefinitionBuilt();
+}
+} // namespace gui::definitions
+
+//==============================================================================
+namespace listeners
+{
+int MultiBandMouseListener::pressAt(juce::Point<int> screenPosition)
+{
+    if (spectrum == nullptr || panel == nullptr)
+        return -1;
+    const auto bounds = spectrum->getScreenBounds();
+    if (! bounds.contains(screenPosition))
+        return -1;
+    const auto local = spectrum->getLocalPoint(nullptr, screenPosition.toFloat());
+    const int band = spectrum->hitTestSegment(local.x);
+    panel->selectBand(band);
+    return band;
+}
+
+void MultiBandMouseListener::mouseDown(const juce::MouseEvent&)
+{
+    pressAt(juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt());
+}
+
+LowFrequencyXListener::LowFrequencyXListener(std::shared_ptr<components::BandButton> buttonToUse, juce::Value& value)
+    : button(std::move(buttonToUse))
+{
+    valueChanged(value);
+}
+
+void LowFrequencyXListener::valueChanged(juce::Value& value)
+{
+    button->setBandLeft((double) value.getValue());
+}
+
+HighFrequencyXListener::HighFrequencyXListener(std::shared_ptr<components::BandButton> buttonToUse, juce::Value& value)
+    : button(std::move(buttonToUse))
+{
+    valueChanged(value);
+}
+
+void HighFrequencyXListener::valueChanged(juce::Value& value)
+{
+    button->setBandRight((double) value.getValue());
+}
+} // namespace listeners

@@ -1,0 +1,221 @@
+#pragma once
+
+#include "core/ServiceContainer.h"
+#include "gui/controls/BaseButton.h"
+#include "gui/controls/BaseSlider.h"
+#include "gui/displays/SpectrumGraph.h"
+#include "gui/framework/GUIDefinitionBase.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+#include <vector>
+
+namespace zel::services
+{
+class ParametersTreeStateService;
+}
+
+namespace components
+{
+/** The two crossovers of the multi-band mode, on the spectrum graph's logarithmic axis. */
+class FrequencySlider : public juce::Slider, public zel::components::CustomImage
+{
+public:
+    FrequencySlider();
+
+    double valueToProportionOfLength(double value) override;
+    double proportionOfLengthToValue(double proportion) override;
+    bool hitTest(int x, int y) override;
+    void valueChanged() override;
+    void paint(juce::Graphics&) override;
+
+    /** Keeps the high crossover at least 1.5 times the low one while a thumb is dragged. */
+    void applySpacingRule(int draggedThumb);
+
+    float maximumFrequency = 20000.0f;
+    int points = 1024;
+    juce::Colour labelColour { 0xffb1b1b1 };
+    /** Left edges, in pixels, of the two thumb images as last painted. */
+    std::shared_ptr<juce::Value> highThumbX = std::make_shared<juce::Value>(0.0);
+    std::shared_ptr<juce::Value> lowThumbX = std::make_shared<juce::Value>(0.0);
+
+private:
+    float drawThumb(juce::Graphics&, double value);
+};
+
+/** A solo or mute button that places itself in the middle of its band. */
+class BandButton : public zel::components::BaseBool
+{
+public:
+    void resized() override;
+    void paintButton(juce::Graphics&, bool isHighlighted, bool isDown) override;
+
+    void setStaticDistance(int distanceToUse, int spacingToUse)
+    {
+        distance = distanceToUse;
+        spacing = spacingToUse;
+    }
+    void setBandLeft(double left) { bandLeft = left; }
+    void setBandRight(double right) { bandRight = right; }
+
+    /** Where the button goes for its band (solo below or right of mute). */
+    juce::Point<int> computePosition() const;
+    virtual bool isSolo() const = 0;
+
+    int distance = 0;
+    int spacing = 0;
+    double bandLeft = 0.0;
+    double bandRight = 0.0;
+};
+
+class MuteButton;
+
+class SoloButton : public BandButton
+{
+public:
+    void clicked() override;
+    void clicked(const juce::ModifierKeys&) override;
+    bool isSolo() const override { return true; }
+
+    void setUp(std::shared_ptr<zel::services::ParametersTreeStateService> service, std::vector<juce::String> otherOff,
+               std::vector<std::shared_ptr<MuteButton>> otherMutes, std::vector<std::shared_ptr<SoloButton>> otherSolos,
+               std::shared_ptr<MuteButton> ownMute, juce::String ownOff);
+    void release();
+
+    std::shared_ptr<zel::services::ParametersTreeStateService> parameterService;
+    std::vector<juce::String> otherOffIds;
+    std::vector<std::shared_ptr<MuteButton>> otherMuteButtons;
+    std::vector<std::shared_ptr<SoloButton>> otherSoloButtons;
+    std::shared_ptr<MuteButton> ownMuteButton;
+    juce::String ownOffId;
+
+private:
+    void applyLogic();
+};
+
+class MuteButton : public BandButton
+{
+public:
+    void clicked() override;
+    void clicked(const juce::ModifierKeys&) override;
+    bool isSolo() const override { return false; }
+
+    void setUp(std::vector<std::shared_ptr<SoloButton>> otherSolos, std::shared_ptr<SoloButton> ownSolo,
+               std::shared_ptr<zel::services::ParametersTreeStateService> service, juce::String ownOff);
+    void release();
+
+    std::shared_ptr<SoloButton> ownSoloButton;
+    std::vector<std::shared_ptr<SoloButton>> otherSoloButtons;
+    std::shared_ptr<zel::services::ParametersTreeStateService> parameterService;
+    juce::String ownOffId;
+
+private:
+    void applyLogic();
+};
+
+/** Sets a band's Off Param parameter (found by id) to a boolean. */
+void setOff(zel::services::ParametersTreeStateService* service, const juce::String& id, bool off);
+
+/** The threshold drawn as a line over the waveform, linear in amplitude. */
+class ThresholdSlider : public zel::components::LinearSlider
+{
+public:
+    ThresholdSlider();
+
+    double valueToProportionOfLength(double value) override;
+    double proportionOfLengthToValue(double proportion) override;
+    void paint(juce::Graphics&) override;
+};
+
+/** The single/multi-band switch: switching shows the single-band screen or band 2. */
+class SingleMultiBandSwitch : public zel::components::BaseBool
+{
+public:
+    void clicked() override;
+    void clicked(const juce::ModifierKeys&) override;
+};
+
+class MultiBandEvents
+{
+public:
+    virtual ~MultiBandEvents() = default;
+    virtual void selectBand(int band) = 0;
+};
+} // namespace components
+
+namespace gui::definitions
+{
+/** The multi-band panel: spectrum, crossover slider and the band buttons. */
+class MultiBandGuiDefinition : public zel::components::GUIDefinitionBase
+{
+public:
+    MultiBandGuiDefinition(std::shared_ptr<zel::services::AppPropertiesService> appPropertiesToUse,
+                           std::shared_ptr<services::SpectrumBufferQueueService> spectrumQueueToUse);
+
+    void buildLayout(std::shared_ptr<juce::Component> owner) override;
+    void layoutBuilt(std::shared_ptr<juce::Component> owner) override;
+
+    std::shared_ptr<services::SpectrumBufferQueueService> spectrumQueue;
+};
+} // namespace gui::definitions
+
+namespace components
+{
+class MultiBand : public juce::Component,
+                  public MultiBandEvents,
+                  public zel::components::GUIDefinitionBaseComponent<gui::definitions::MultiBandGuiDefinition>
+{
+public:
+    MultiBand(std::shared_ptr<zel::services::AppPropertiesService> appProperties,
+              std::shared_ptr<services::SpectrumBufferQueueService> spectrumQueue,
+              std::function<void(bool)> visibilityCallbackToUse);
+
+    void visibilityChanged() override;
+    void selectBand(int band) override;
+    std::shared_ptr<gui::definitions::MultiBandGuiDefinition> getGuiDefinition() override { return definition; }
+
+    std::function<void(bool)> visibilityCallback;
+    std::shared_ptr<gui::definitions::MultiBandGuiDefinition> definition;
+};
+} // namespace components
+
+namespace listeners
+{
+/** A desktop-wide press listener: a press on the spectrum selects the band under it. */
+class MultiBandMouseListener : public juce::MouseListener
+{
+public:
+    MultiBandMouseListener(std::shared_ptr<components::SpectrumGraph> graphToUse,
+                           std::shared_ptr<components::MultiBandEvents> panelToUse)
+        : spectrum(std::move(graphToUse)), panel(std::move(panelToUse))
+    {
+    }
+
+    void mouseDown(const juce::MouseEvent&) override;
+    /** What a press at this desktop position does (the band selected, or -1 for nothing). */
+    int pressAt(juce::Point<int> screenPosition);
+
+    std::shared_ptr<components::SpectrumGraph> spectrum;
+    std::shared_ptr<components::MultiBandEvents> panel;
+};
+
+/** Copies a thumb position into a band button's left edge. */
+class LowFrequencyXListener : public juce::Value::Listener
+{
+public:
+    LowFrequencyXListener(std::shared_ptr<components::BandButton> buttonToUse, juce::Value& value);
+    void valueChanged(juce::Value& value) override;
+    std::shared_ptr<components::BandButton> button;
+};
+
+/** Copies a thumb position into a band button's right edge. */
+class HighFrequencyXListener : public juce::Value::Listener
+{
+public:
+    HighFrequencyXListener(std::shared_ptr<components::BandButton> buttonToUse, juce::Value& value);
+    void valueChanged(juce::Value& value) override;
+    std::shared_ptr<components::BandButton> button;
+};
+} // namespace listeners

@@ -1,0 +1,44 @@
+#pragma once
+
+#include "core/ServiceContainer.h"
+#include "gui/framework/CustomImage.h"
+#include "gui/framework/GUIDefinitionBase.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+namespace gui::definitions
+{
+/** The options panel: interface size, preset folder, rescan, version and the web-site link. */
+class OptionsGuiDefinition : public zel::components::GUIDefinitionBase
+{
+public:
+    explicit OptionsGuiDefinition(std::shared_ptr<containers::ServiceContainer> servicesToUse);
+    ~OptionsGuiDefinition() override;
+
+    void buildLayout(std::shared_ptr<juce::Component> owner) override;
+    void layoutBuilt(std::shared_ptr<juce::Component> owner) override;
+
+    std::shared_ptr<containers::ServiceContainer> services;
+};
+} // namespace gui::definitions
+
+namespace components
+{
+class Options : public juce::Component,
+                public zel::components::CustomImage,
+                public zel::components::GUIDefinitionBaseComponent<gui::definitions::OptionsGuiDefinition>
+{
+public:
+    explicit Options(std::shared_ptr<containers::ServiceContainer> services);
+
+    void paint(juce::Graphics&) override;
+    std::shared_ptr<gui::definitions::OptionsGuiDefinition> getGuiDefinition() override { return definition; }
+
+    std::shared_ptr<gui::definitions::OptionsGuiDefinition> definition;
+};
+
+/** The maker's web site, opened by the options panel's link. */
+inline constexpr const char* makerWebSite = "https://quelmar.example/#about";
+} // namespace components
