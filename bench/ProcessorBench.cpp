@@ -142,6 +142,33 @@ int main()
         { "soft clipper", Chain::softClipperId, false },    { "output waveform tap", Chain::outputWaveformId, false },
         { "output gain", Chain::gainOutputId, false },
     };
+    // Silence after a burst must cost no more than signal (no denormal slow-down).
+    {
+        VorelAudioProcessor processor;
+        configure(processor, true);
+        processor.prepareToPlay(sampleRate, 256);
+        juce::AudioBuffer<float> block(2, 256);
+        juce::MidiBuffer midi;
+        const int blocks = (int) (10.0 * sampleRate / 256.0);
+        auto timeBlocks = [&](bool withSignal)
+        {
+            const double start = processCpuSeconds();
+            for (int n = 0; n < blocks; ++n)
+            {
+                if (withSignal)
+                    for (int c = 0; c < 2; ++c)
+                        juce::FloatVectorOperations::copy(block.getWritePointer(c), material.getReadPointer(c, (n * 256) % (material.getNumSamples() - 256)), 256);
+                else
+                    block.clear();
+                processor.processBlock(block, midi);
+            }
+            return (processCpuSeconds() - start) / 10.0;
+        };
+        const double signal = timeBlocks(true);
+        const double silence = timeBlocks(false); // straight after the signal: its tails decay here
+        std::printf("\nmulti-band, 256-sample blocks: 10 s of signal %.5f, the 10 s of silence after it %.5f\n", signal, silence);
+    }
+
     std::printf("\nEach node alone\n");
     for (const auto& node : nodes)
     {

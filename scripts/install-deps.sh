@@ -9,7 +9,7 @@ packages=(
   libasound2-dev libfreetype-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
   libgl-dev libcurl4-gnutls-dev
   libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
-  lv2-dev libgtest-dev xvfb xauth
+  lv2-dev sordi libgtest-dev xvfb xauth
 )
 # npm fetches the font the look and feel embeds (resources/fonts).
 command -v npm >/dev/null || packages+=(nodejs npm)

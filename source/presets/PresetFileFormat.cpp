@@ -368,6 +368,10 @@ std::unique_ptr<juce::XmlElement> parseStateBlob(const void* data, int sizeInByt
     const auto textLength = zero != nullptr ? (size_t) (zero - text) : length;
     if (! isXmlTextSafeToParse(text, textLength))
         return {};
+    // JUCE's parser steps over a multi-byte sequence without looking for the end of the text, so
+    // a sequence cut short at the end makes it read past the buffer.
+    if (! isValidUtf8(text, textLength))
+        return {};
 
     const auto xmlText = juce::String::fromUTF8(text, (int) textLength);
     auto xml = juce::parseXML(xmlText);

@@ -120,7 +120,7 @@ TEST_F(PresetLoading, ValuesThatAreNotNumbersKeepTheLiveValue)
 // crash, hang or sanitizer report, and leave only valid parameter values.
 TEST(PresetReaderCorpus, EveryKeptInputIsReadSafely)
 {
-    const auto corpus = juce::File(__FILE__).getSiblingFile("corpus");
+    const auto corpus = juce::File(VOREL_TESTS_DIR).getChildFile("presets/corpus");
     const auto files = corpus.findChildFiles(juce::File::findFiles, true, "*");
     ASSERT_FALSE(files.isEmpty()) << corpus.getFullPathName();
 
