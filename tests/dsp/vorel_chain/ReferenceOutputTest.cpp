@@ -4,7 +4,8 @@
 //
 // data/reference_output.bin holds, for each case below in order, channel after channel, every
 // 37th output sample as little-endian float32. 37 shares no factor with the block sizes, so over
-// the run every position inside a block is checked, including block edges. To write it afresh
+// the run every position inside a block is checked, including block edges; 97-sample blocks leave
+// remainders for every loop that works four samples at a time. To write it afresh
 // from the current code (only when the processing is meant to sound different):
 //     VOREL_WRITE_REFERENCE_OUTPUT=1 bin/vorel_tests --gtest_filter='ReferenceOutput.*'
 #include "BenchMaterial.h"
@@ -30,7 +31,7 @@ struct Case
 const Case cases[] = {
     { "single-band, 64-sample blocks", false, 64 }, { "multi-band, 64-sample blocks", true, 64 },
     { "single-band, 512-sample blocks", false, 512 }, { "multi-band, 512-sample blocks", true, 512 },
-    { "multi-band, 100-sample blocks", true, 100 },
+    { "single-band, 97-sample blocks", false, 97 }, { "multi-band, 97-sample blocks", true, 97 },
 };
 
 constexpr double seconds = 1.5;
