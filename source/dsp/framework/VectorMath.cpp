@@ -136,6 +136,15 @@ ZEL_AVX2 void log10Avx2(const float* in, float* out, int numValues) noexcept
 #endif
 } // namespace
 
+bool usesVectorCode() noexcept
+{
+#if ZEL_VECTOR_MATH_AVX2
+    return hasAvx2();
+#else
+    return false;
+#endif
+}
+
 void power(const float* in, float exponent, float* out, int numValues) noexcept
 {
 #if ZEL_VECTOR_MATH_AVX2

@@ -8,6 +8,10 @@ namespace zel::vector_math
     and juce::Decibels give on the same float arguments (they are up to a unit or two away).
     `in` and `out` may be the same array. */
 
+/** True where the vector code runs (x86-64 with AVX2 and FMA); elsewhere the functions below call
+    the C library's own, one value at a time. */
+bool usesVectorCode() noexcept;
+
 /** out = x^exponent, for 0 < x and |exponent x log2(x)| < 126 (a gain computer's range); where the
     argument is outside it the result is of no use, but finite. */
 void power(const float* in, float exponent, float* out, int numValues) noexcept;

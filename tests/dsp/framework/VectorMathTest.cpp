@@ -49,7 +49,8 @@ struct Case
     const char* name;
     std::vector<float> inputs;
     std::function<void(const float*, float*, int)> block;
-    std::function<float(float)> reference;
+    std::function<float(float)> reference; // the exact result, rounded once
+    std::function<float(float)> library;   // what the C library's float function gives
 };
 
 std::vector<Case> cases()
@@ -58,7 +59,8 @@ std::vector<Case> cases()
     auto powerCase = [](const char* name, float exponent, float low, float high)
     {
         return Case { name, logSweep(low, high, 10007), [exponent](const float* in, float* out, int n) { power(in, exponent, out, n); },
-                      [exponent](float x) { return (float) std::pow((double) x, (double) exponent); } };
+                      [exponent](float x) { return (float) std::pow((double) x, (double) exponent); },
+                      [exponent](float x) { return std::pow(x, exponent); } };
     };
     return {
         // The parallel compressor's gain: (e / T)^(1/6 - 1) from the threshold up to +60 dBFS.
@@ -68,19 +70,22 @@ std::vector<Case> cases()
         powerCase("power 1/3 near 1", 1.0f / 3.0f, 0.999f, 1.001f),
         { "decibels to gain", linearSweep(-120.0f, 24.0f, 10007), [](const float* in, float* out, int n) { decibelsToGain(in, out, n); },
           // JUCE rounds dB x 0.05 to float before the power.
-          [](float dB) { return dB > -100.0f ? (float) std::pow(10.0, (double) (dB * 0.05f)) : 0.0f; } },
+          [](float dB) { return dB > -100.0f ? (float) std::pow(10.0, (double) (dB * 0.05f)) : 0.0f; },
+          [](float dB) { return juce::Decibels::decibelsToGain(dB); } },
         { "log10", logSweep(1.0e-30f, 1.0e30f, 10007), [](const float* in, float* out, int n) { log10(in, out, n); },
-          [](float x) { return (float) std::log10((double) x); } },
+          [](float x) { return (float) std::log10((double) x); }, [](float x) { return std::log10(x); } },
         { "log10 near 1", logSweep(0.99f, 1.01f, 10007), [](const float* in, float* out, int n) { log10(in, out, n); },
-          [](float x) { return (float) std::log10((double) x); } },
+          [](float x) { return (float) std::log10((double) x); }, [](float x) { return std::log10(x); } },
     };
 }
 } // namespace
 
-// The references are computed in double and rounded once: the exact result as a float. (The C
-// library's float functions are themselves up to two units away from it: log10f(1.0039375f).)
+// The vector code must be within one unit in the last place of the exact result (computed in
+// double and rounded once; the C library's float functions are themselves up to two units away
+// from it: log10f(1.0039375f)). Without the vector code the functions are the library's own.
 TEST(VectorMath, WithinOneUnitInTheLastPlaceOfTheExactResult)
 {
+    const bool vectorised = zel::vector_math::usesVectorCode();
     for (const auto& c : cases())
     {
         SCOPED_TRACE(c.name);
@@ -89,8 +94,8 @@ TEST(VectorMath, WithinOneUnitInTheLastPlaceOfTheExactResult)
         int failures = 0;
         for (size_t i = 0; i < c.inputs.size(); ++i)
         {
-            const float expected = c.reference(c.inputs[i]);
-            if (ulpDistance(out[i], expected) > 1 && ++failures <= 5)
+            const float expected = vectorised ? c.reference(c.inputs[i]) : c.library(c.inputs[i]);
+            if (ulpDistance(out[i], expected) > (vectorised ? 1 : 0) && ++failures <= 5)
                 ADD_FAILURE() << "at " << c.inputs[i] << ": " << out[i] << " instead of " << expected;
         }
     }
