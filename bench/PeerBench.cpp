@@ -329,34 +329,41 @@ int main(int argc, char** argv)
                 "added at most %.1f %% to a run's CPU time.\n\n",
                 mostOnOtherThreads * 100.0);
 
-    // The targets, judged at the smallest block size.
+    // The targets, judged at the smallest block size. Each repeat's ratio compares runs made close
+    // together, so a change of load on the machine between repeats cancels; the median of those
+    // ratios is reported.
     const int target = options.blockSizes.front();
-    auto medianOf = [&](const char* label)
+    auto pairedRatio = [&](const char* label, const char* referenceLabel)
     {
+        const std::vector<double>* runs = nullptr;
+        const std::vector<double>* references = nullptr;
         for (size_t s = 0; s < all.size(); ++s)
+        {
             if (all[s].label == label)
-                return median(costs[{ s, target }]);
-        return 0.0;
+                runs = &costs[{ s, target }];
+            if (all[s].label == referenceLabel)
+                references = &costs[{ s, target }];
+        }
+        std::vector<double> ratios;
+        if (runs != nullptr && references != nullptr)
+            for (size_t r = 0; r < std::min(runs->size(), references->size()); ++r)
+                ratios.push_back((*runs)[r] / (*references)[r]);
+        return median(ratios);
     };
-    const double single = medianOf("Vorel single-band (LV2)");
-    const double multi = medianOf("Vorel multi-band (LV2)");
-    const double singleDirect = medianOf("Vorel single-band (processor)");
-    const double multiDirect = medianOf("Vorel multi-band (processor)");
-    const double transientDesigner = medianOf("Calf Transient Designer");
-    const double multibandLimiter = medianOf("Calf Multiband Limiter");
-    if (single <= 0.0 || multi <= 0.0 || singleDirect <= 0.0 || multiDirect <= 0.0 || transientDesigner <= 0.0
-        || multibandLimiter <= 0.0)
+    const double singleToDesigner = pairedRatio("Vorel single-band (LV2)", "Calf Transient Designer");
+    const double multiToLimiter = pairedRatio("Vorel multi-band (LV2)", "Calf Multiband Limiter");
+    const double singleWrapper = pairedRatio("Vorel single-band (LV2)", "Vorel single-band (processor)");
+    const double multiWrapper = pairedRatio("Vorel multi-band (LV2)", "Vorel multi-band (processor)");
+    if (singleToDesigner <= 0.0 || multiToLimiter <= 0.0 || singleWrapper <= 0.0 || multiWrapper <= 0.0)
         return 0; // some rows were left out with --only
 
     auto verdict = [](bool met) { return met ? "met" : "NOT met"; };
-    std::printf("Targets at %d-sample blocks:\n", target);
-    std::printf("  single-band <= Calf Transient Designer:   %.2f x  %s\n", single / transientDesigner,
-                verdict(single <= transientDesigner));
-    std::printf("  multi-band <= 0.5 x Calf Multiband Limiter: %.2f x  %s\n", multi / multibandLimiter,
-                verdict(multi <= 0.5 * multibandLimiter));
-    std::printf("  LV2 wrapper < +10 %% over the processor:    single %+.1f %%, multi %+.1f %%  %s\n",
-                (single / singleDirect - 1.0) * 100.0, (multi / multiDirect - 1.0) * 100.0,
-                verdict(single < 1.1 * singleDirect && multi < 1.1 * multiDirect));
+    std::printf("Targets at %d-sample blocks (median of the repeats' own ratios):\n", target);
+    std::printf("  single-band <= Calf Transient Designer:     %.2f x  %s\n", singleToDesigner, verdict(singleToDesigner <= 1.0));
+    std::printf("  multi-band <= 0.5 x Calf Multiband Limiter: %.2f x  %s\n", multiToLimiter, verdict(multiToLimiter <= 0.5));
+    std::printf("  LV2 wrapper < +10 %% over the processor:     single %+.1f %%, multi %+.1f %%  %s\n",
+                (singleWrapper - 1.0) * 100.0, (multiWrapper - 1.0) * 100.0,
+                verdict(singleWrapper < 1.1 && multiWrapper < 1.1));
 
     instances.clear();
     return 0;
