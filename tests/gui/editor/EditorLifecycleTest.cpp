@@ -12,7 +12,7 @@
 
 // A host opens and closes the window while audio keeps running: nothing may crash or leak, and
 // every opening drains the queues the audio thread keeps filling.
-TEST(EditorLifecycle, OpeningAndClosingAHundredTimesWhileAudioRuns)
+TEST(EditorLifecycle, OpeningAndClosingAHundredTimesWhileAudioRunsAndIsAutomated)
 {
     VorelAudioProcessor processor;
     vorel::test::prepare(processor, 44100.0, 256);
@@ -28,6 +28,10 @@ TEST(EditorLifecycle, OpeningAndClosingAHundredTimesWhileAudioRuns)
             for (int channel = 0; channel < 2; ++channel)
                 for (int i = 0; i < buffer.getNumSamples(); ++i)
                     buffer.setSample(channel, i, random.nextFloat() * 0.5f - 0.25f);
+            // The host automates a parameter from its audio thread at the same time.
+            auto* parameter = processor.getParameters()[random.nextInt(processor.getParameters().size())];
+            if (parameter->isAutomatable() && parameter->getName(32) != "Bypass")
+                parameter->setValueNotifyingHost(random.nextFloat());
             processor.processBlock(buffer, midi);
             blocks.fetch_add(1);
         }
