@@ -21,9 +21,42 @@ enum VarMarker : juce::uint8
     markerUndefined = 9
 };
 
+/** Strict UTF-8: no overlong forms, no surrogates, nothing above U+10FFFF, no cut-short
+    sequences. JUCE's own check lets overlong forms through, which its strings then keep as bytes
+    that do not survive being written and read again. */
 bool isValidUtf8(const char* text, size_t numBytes)
 {
-    return numBytes == 0 || juce::CharPointer_UTF8::isValidString(text, (int) numBytes);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    for (size_t i = 0; i < numBytes;)
+    {
+        const unsigned char lead = bytes[i];
+        size_t length = 0;
+        juce::uint32 codePoint = 0;
+        if (lead < 0x80)
+        {
+            ++i;
+            continue;
+        }
+        if (lead >= 0xc2 && lead <= 0xdf) { length = 2; codePoint = lead & 0x1fu; }
+        else if (lead >= 0xe0 && lead <= 0xef) { length = 3; codePoint = lead & 0x0fu; }
+        else if (lead >= 0xf0 && lead <= 0xf4) { length = 4; codePoint = lead & 0x07u; }
+        else
+            return false;
+
+        if (numBytes - i < length)
+            return false;
+        for (size_t k = 1; k < length; ++k)
+        {
+            if ((bytes[i + k] & 0xc0) != 0x80)
+                return false;
+            codePoint = (codePoint << 6) | (bytes[i + k] & 0x3fu);
+        }
+        if ((length == 3 && codePoint < 0x800) || (length == 4 && (codePoint < 0x10000 || codePoint > 0x10ffff))
+            || (codePoint >= 0xd800 && codePoint <= 0xdfff))
+            return false;
+        i += length;
+    }
+    return true;
 }
 
 class Reader

@@ -132,7 +132,15 @@ TEST(PresetReaderCorpus, EveryKeptInputIsReadSafely)
         ASSERT_TRUE(file.loadFileAsData(bytes));
         SCOPED_TRACE(file.getFileName());
 
-        vorel::presets::parseValueTree(bytes.getData(), bytes.getSize());
+        // Whatever the reader accepts, JUCE's writer gives back in a form it accepts again, unchanged.
+        if (auto tree = vorel::presets::parseValueTree(bytes.getData(), bytes.getSize()))
+        {
+            juce::MemoryOutputStream written;
+            tree->writeToStream(written);
+            auto again = vorel::presets::parseValueTree(written.getData(), written.getDataSize());
+            ASSERT_TRUE(again.has_value());
+            EXPECT_TRUE(again->isEquivalentTo(*tree));
+        }
         state->loadStateFromFile(file.getFullPathName());
         // As a host blob, and as the XML text of one.
         processor.setStateInformation(bytes.getData(), (int) bytes.getSize());

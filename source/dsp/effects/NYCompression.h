@@ -43,7 +43,7 @@ private:
         with the channels' envelopes side by side and the powers taken a stretch at a time. */
     void compress(float* const* channels, int numChannels, int numSamples) noexcept;
     static float rmsLevel(const juce::AudioBuffer<float>& buffer, int channel, int numSamples) noexcept;
-    /** The compressor's constants for the rate in the spec, as juce::dsp::Compressor derives them. */
+    /** The compressor's constants for the node's sample rate, as juce::dsp::Compressor derives them. */
     void updateCompressor() noexcept;
 
     float compressorThreshold = 0.0f;        // linear
