@@ -50,7 +50,10 @@ ReadResult readStateFile(const juce::File& file);
 bool writeStateFile(const juce::File& file, const juce::ValueTree& tree);
 
 /** Largest host state blob we parse; a real one is a few kilobytes. */
-inline constexpr int maximumStateBlobBytes = 4 * 1024 * 1024;
+// Our state is a few kilobytes. JUCE's XML parser rescans the rest of the text at every tag, so
+// the time it takes grows with tags x length: this bound keeps a hostile blob to a fraction of a
+// second (the fuzzer found 4 MB blobs that stalled it for minutes).
+inline constexpr int maximumStateBlobBytes = 256 * 1024;
 /** Most '<' characters that can open an element in a blob's XML. The parser's recursion depth
     never exceeds this count, so it bounds the stack a hostile blob can take. */
 inline constexpr int maximumXmlTagOpenings = 1024;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cstdlib>
 #include <new>
+#include <unistd.h>
 
 namespace vorel::test
 {
@@ -15,8 +16,11 @@ juce::File dataHome;
 
 void useTemporaryDataHome()
 {
+    // Unique per process: CTest runs many test processes at once, and a shared folder would mix
+    // their logs and settings (or be deleted under one of them).
     dataHome = juce::File::getSpecialLocation(juce::File::tempDirectory)
-                   .getNonexistentChildFile("vorel-tests-", "", false);
+                   .getChildFile("vorel-tests-" + juce::String((int) ::getpid()) + "-"
+                                 + juce::String::toHexString(juce::Random::getSystemRandom().nextInt64()));
     dataHome.createDirectory();
     ::setenv("XDG_DATA_HOME", dataHome.getFullPathName().toRawUTF8(), 1);
 }
@@ -34,7 +38,9 @@ juce::File temporaryDataHome()
 
 TemporaryFolder::TemporaryFolder()
 {
-    folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("vorel-test-", "", false);
+    folder = juce::File::getSpecialLocation(juce::File::tempDirectory)
+                 .getChildFile("vorel-test-" + juce::String((int) ::getpid()) + "-"
+                               + juce::String::toHexString(juce::Random::getSystemRandom().nextInt64()));
     folder.createDirectory();
 }
 
