@@ -10,7 +10,11 @@ namespace vorel::fuzz
 {
 VorelAudioProcessor& processor()
 {
-    static juce::ScopedJuceInitialiser_GUI juce;
+    // Both are left alive at exit: libFuzzer ends the run with exit(), and letting static
+    // destructors tear JUCE down after the processor is gone deletes shared singletons twice.
+    // Still reachable through these pointers, so the leak checker ignores them.
+    static auto* juceLifetime = new juce::ScopedJuceInitialiser_GUI();
+    (void) juceLifetime;
     static const bool dataHome = []
     {
         auto folder = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("vorel-fuzz-", "");
@@ -19,8 +23,8 @@ VorelAudioProcessor& processor()
         return true;
     }();
     (void) dataHome;
-    static VorelAudioProcessor instance;
-    return instance;
+    static auto* instance = new VorelAudioProcessor();
+    return *instance;
 }
 
 void resetState()

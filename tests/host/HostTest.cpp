@@ -1,4 +1,6 @@
 // Loads the built Vorel bundles the way hosts do and checks what a host sees.
+#include "DesktopAtoms.h"
+#include "Lv2EditorHost.h"
 #include "PluginLoader.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -7,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 
 namespace
 {
@@ -311,19 +314,78 @@ TEST_P(Host, RenderMatchesTheCommandLine)
     EXPECT_LT(worst, 3.0e-7) << "largest difference";
 }
 
-TEST_P(Host, EditorIsCreatedAndDestroyed)
+/** Lets the message loop (and `idle`, the way an LV2 host drives its UIs) run until the screen
+    area of `view` is mostly drawn into, for at most two seconds; the share drawn (0..1). */
+double waitUntilDrawn(juce::Component& view, const std::function<void()>& idle = {})
 {
-    if (GetParam() == Format::lv2)
-        GTEST_SKIP() << "JUCE's LV2 hosting needs a parent window from a real host for the UI";
-    auto instance = load();
-    ASSERT_NE(instance, nullptr);
-    EXPECT_TRUE(instance->hasEditor());
+    double drawn = 0.0;
+    for (int wait = 0; wait < 100 && drawn < 0.5; ++wait)
+    {
+        if (idle)
+            idle();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+        const auto area = view.getScreenBounds();
+        drawn = vorel::test::drawnShareOfScreenArea(area.getX(), area.getY(), area.getWidth(), area.getHeight());
+    }
+    return drawn;
+}
+
+/** A host window's content: black where the plug-in does not draw. */
+struct HostView : juce::Component
+{
+    HostView()
+    {
+        setOpaque(true);
+        setSize(100, 100);
+    }
+    void paint(juce::Graphics& g) override { g.fillAll(juce::Colours::black); }
+};
+
+// The host's window holds the plug-in's own view (an embedded X window; the host side paints
+// black): what the plug-in draws shows on screen in it, at the editor's size, and closing the
+// window takes the view down cleanly, three times over. VST3 goes through JUCE's hosting; for LV2
+// the X11 UI gets a parent window and idle calls as LV2 hosts give it (JUCE's own LV2 hosting
+// embeds through an intermediate top-level window, which does not show without a window manager).
+TEST_P(Host, EditorOpensAndClosesInAWindow)
+{
+    if (GetParam() == Format::vst3)
+    {
+        auto instance = load();
+        ASSERT_NE(instance, nullptr);
+        ASSERT_TRUE(instance->hasEditor());
+        for (int n = 0; n < 3; ++n)
+        {
+            juce::DocumentWindow window("Vorel host test", juce::Colours::black, 0, true);
+            auto* editor = instance->createEditorIfNeeded();
+            ASSERT_NE(editor, nullptr);
+            window.setContentOwned(editor, true);
+            window.setVisible(true);
+            EXPECT_GT(waitUntilDrawn(*editor), 0.5) << "share of the editor's area the plug-in drew into";
+            EXPECT_TRUE(editor->isShowing());
+            EXPECT_EQ(editor->getWidth(), 954);
+            EXPECT_EQ(editor->getHeight(), 580);
+            window.clearContentComponent();
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+        }
+        return;
+    }
+
+    vorel::test::Lv2EditorHost host(lv2Bundle, lv2Uri, 48000.0);
+    ASSERT_TRUE(host.getError().isEmpty()) << host.getError();
     for (int n = 0; n < 3; ++n)
     {
-        std::unique_ptr<juce::AudioProcessorEditor> editor(instance->createEditorIfNeeded());
-        ASSERT_NE(editor, nullptr);
-        EXPECT_GT(editor->getWidth(), 0);
-        editor.reset();
+        HostView view;
+        view.addToDesktop(0);
+        view.setVisible(true);
+        ASSERT_TRUE(host.openEditor(view)) << host.getError();
+        EXPECT_GT(waitUntilDrawn(view, [&] { host.idle(); }), 0.5) << "share of the window the plug-in drew into";
+        EXPECT_EQ(host.getRequestedSize(), juce::Rectangle<int>(954, 580));
+        host.closeEditor();
+        for (int wait = 0; wait < 3; ++wait)
+        {
+            host.idle();
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+        }
     }
 }
 
@@ -354,6 +416,12 @@ int main(int argc, char** argv)
     workFolder = juce::File::getSpecialLocation(juce::File::tempDirectory).getNonexistentChildFile("vorel-host-", "", false);
     workFolder.createDirectory();
     ::setenv("XDG_DATA_HOME", workFolder.getChildFile("data").getFullPathName().toRawUTF8(), 1);
+
+    if (! vorel::test::createWindowManagerAtoms())
+    {
+        std::fprintf(stderr, "vorel_host_tests needs an X display (run it under xvfb-run -a)\n");
+        return 2;
+    }
 
     int result = 0;
     {
