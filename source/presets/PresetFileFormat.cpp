@@ -293,6 +293,22 @@ bool containsIgnoringCase(const char* text, size_t length, const char* lowerCase
     return false;
 }
 
+// Whether "<?" occurs anywhere but at the start of the document (after a byte order mark and
+// white space), where the XML declaration goes. JUCE's parser loops for ever on a processing
+// instruction inside an element that is followed by text; we never write one there.
+bool hasProcessingInstructionAfterStart(const char* text, size_t length)
+{
+    size_t start = 0;
+    if (length >= 3 && (juce::uint8) text[0] == 0xef && (juce::uint8) text[1] == 0xbb && (juce::uint8) text[2] == 0xbf)
+        start = 3;
+    while (start < length && juce::CharacterFunctions::isWhitespace(text[start]))
+        ++start;
+    for (size_t i = start + 1; i + 1 < length; ++i)
+        if (text[i] == '<' && text[i + 1] == '?')
+            return true;
+    return false;
+}
+
 bool withinTreeLimits(const juce::XmlElement& element, int depth, int& nodes)
 {
     if (depth >= maximumTreeDepth || ++nodes > maximumTreeNodes
@@ -378,7 +394,8 @@ bool isXmlTextSafeToParse(const void* data, size_t numBytes)
     // A document type declaration brings entity definitions, which JUCE expands recursively
     // without limit (and, for a file, may read other files); we never write one.
     return countPossibleTagOpenings(text, length) <= maximumXmlTagOpenings
-           && ! containsIgnoringCase(text, length, "<!doctype");
+           && ! containsIgnoringCase(text, length, "<!doctype")
+           && ! hasProcessingInstructionAfterStart(text, length);
 }
 
 std::unique_ptr<juce::XmlElement> parseStateBlob(const void* data, int sizeInBytes)

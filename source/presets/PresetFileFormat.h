@@ -62,13 +62,15 @@ inline constexpr int maximumXmlTagOpenings = 1024;
 inline constexpr juce::int64 maximumSettingsFileBytes = 1024 * 1024;
 
 /** Whether XML text (up to its first zero byte) is safe to hand to juce::XmlDocument: no more
-    possible element openings than the limit, and no document type declaration. */
+    possible element openings than the limit, no document type declaration, and no processing
+    instruction other than the XML declaration at the start. */
 bool isXmlTextSafeToParse(const void* text, size_t numBytes);
 
 /** Reads the XML of a host state blob (JUCE's copyXmlToBinary form) as
     juce::AudioProcessor::getXmlFromBinary does, but first rejects what could make JUCE's XML
-    parser recurse too deeply, expand entities or take long: blobs over the size limit, XML with
-    a document type declaration, or with more possible element openings than the limit. The
+    parser recurse too deeply, expand entities, loop or take long: blobs over the size limit, XML
+    with a document type declaration, a processing instruction after the start, or more possible
+    element openings than the limit. The
     parsed document must also stay within the tree limits above. */
 std::unique_ptr<juce::XmlElement> parseStateBlob(const void* data, int sizeInBytes);
 

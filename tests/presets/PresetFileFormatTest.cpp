@@ -226,6 +226,12 @@ TEST(StateBlobReader, RejectsWhatCouldExhaustTheXmlParser)
     // Entities defined in a document type declaration are expanded recursively without limit.
     EXPECT_FALSE(parsesBlob(blob("<!DOCTYPE a [<!ENTITY e \"&e;&e;\">]><a x=\"&e;\"/>")));
     EXPECT_FALSE(parsesBlob(blob("<!doctype a><a/>")));
+    // The XML declaration is read where JUCE writes it; a processing instruction followed by
+    // text inside an element makes JUCE's parser loop for ever.
+    EXPECT_TRUE(parsesBlob(blob("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<VorelChain/>")));
+    EXPECT_TRUE(parsesBlob(blob(" \n<?xml version=\"1.0\"?><VorelChain/>")));
+    EXPECT_FALSE(parsesBlob(blob("<VorelChain><?pi x?>text</VorelChain>")));
+    EXPECT_FALSE(parsesBlob(blob("<?xml version=\"1.0\"?><VorelChain/><?pi?>")));
     // One element with more attributes than a node may have: the conversion to a value tree
     // takes time quadratic in their number.
     juce::String attributes;
