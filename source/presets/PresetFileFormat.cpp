@@ -309,6 +309,49 @@ bool hasProcessingInstructionAfterStart(const char* text, size_t length)
     return false;
 }
 
+// Whether every '&' starts one of the five predefined entity references or a complete numeric
+// character reference (what XML without a document type allows, and what JUCE's writer
+// produces). JUCE's parser steps one character past a hexadecimal reference cut short, over the
+// end of the text when the reference is last.
+bool hasOnlyWellFormedReferences(const char* text, size_t length)
+{
+    auto startsWith = [&](size_t at, const char* word)
+    {
+        const auto wordLength = std::strlen(word);
+        return at + wordLength <= length && std::memcmp(text + at, word, wordLength) == 0;
+    };
+    for (size_t i = 0; i < length; ++i)
+    {
+        if (text[i] != '&')
+            continue;
+        const size_t at = i + 1;
+        if (startsWith(at, "amp;") || startsWith(at, "lt;") || startsWith(at, "gt;") || startsWith(at, "quot;")
+            || startsWith(at, "apos;"))
+            continue;
+        if (at >= length || text[at] != '#')
+            return false;
+
+        const bool hexadecimal = at + 1 < length && text[at + 1] == 'x';
+        size_t digit = at + (hexadecimal ? 2 : 1);
+        const size_t maximumDigits = hexadecimal ? 6 : 7;
+        juce::int64 code = 0;
+        size_t digits = 0;
+        for (; digit < length && digits < maximumDigits; ++digit, ++digits)
+        {
+            const auto value = hexadecimal ? juce::CharacterFunctions::getHexDigitValue((juce::juce_wchar) (juce::uint8) text[digit])
+                                           : (text[digit] >= '0' && text[digit] <= '9' ? text[digit] - '0' : -1);
+            if (value < 0)
+                break;
+            code = code * (hexadecimal ? 16 : 10) + value;
+        }
+        if (digits == 0 || digit >= length || text[digit] != ';' || code == 0 || code > 0x10ffff
+            || (code >= 0xd800 && code <= 0xdfff))
+            return false;
+        i = digit;
+    }
+    return true;
+}
+
 bool withinTreeLimits(const juce::XmlElement& element, int depth, int& nodes)
 {
     if (depth >= maximumTreeDepth || ++nodes > maximumTreeNodes
@@ -395,7 +438,7 @@ bool isXmlTextSafeToParse(const void* data, size_t numBytes)
     // without limit (and, for a file, may read other files); we never write one.
     return countPossibleTagOpenings(text, length) <= maximumXmlTagOpenings
            && ! containsIgnoringCase(text, length, "<!doctype")
-           && ! hasProcessingInstructionAfterStart(text, length);
+           && ! hasProcessingInstructionAfterStart(text, length) && hasOnlyWellFormedReferences(text, length);
 }
 
 std::unique_ptr<juce::XmlElement> parseStateBlob(const void* data, int sizeInBytes)

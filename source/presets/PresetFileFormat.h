@@ -62,15 +62,16 @@ inline constexpr int maximumXmlTagOpenings = 1024;
 inline constexpr juce::int64 maximumSettingsFileBytes = 1024 * 1024;
 
 /** Whether XML text (up to its first zero byte) is safe to hand to juce::XmlDocument: no more
-    possible element openings than the limit, no document type declaration, and no processing
-    instruction other than the XML declaration at the start. */
+    possible element openings than the limit, no document type declaration, no processing
+    instruction other than the XML declaration at the start, and no entity reference other than
+    the five predefined ones and complete numeric character references. */
 bool isXmlTextSafeToParse(const void* text, size_t numBytes);
 
 /** Reads the XML of a host state blob (JUCE's copyXmlToBinary form) as
     juce::AudioProcessor::getXmlFromBinary does, but first rejects what could make JUCE's XML
     parser recurse too deeply, expand entities, loop or take long: blobs over the size limit, XML
-    with a document type declaration, a processing instruction after the start, or more possible
-    element openings than the limit. The
+    with a document type declaration, a processing instruction after the start, a malformed or
+    unknown entity reference, or more possible element openings than the limit. The
     parsed document must also stay within the tree limits above. */
 std::unique_ptr<juce::XmlElement> parseStateBlob(const void* data, int sizeInBytes);
 

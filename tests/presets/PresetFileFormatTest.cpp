@@ -232,6 +232,28 @@ TEST(StateBlobReader, RejectsWhatCouldExhaustTheXmlParser)
     EXPECT_TRUE(parsesBlob(blob(" \n<?xml version=\"1.0\"?><VorelChain/>")));
     EXPECT_FALSE(parsesBlob(blob("<VorelChain><?pi x?>text</VorelChain>")));
     EXPECT_FALSE(parsesBlob(blob("<?xml version=\"1.0\"?><VorelChain/><?pi?>")));
+
+    // Entity references: the predefined ones and complete character references are read; a
+    // hexadecimal reference cut short at the end made JUCE's parser read past the text.
+    const struct
+    {
+        const char* text;
+        bool parses;
+    } references[] = {
+        { "<a x=\"&amp;&lt;&gt;&quot;&apos;\">&amp;</a>", true },
+        { "<a x=\"&#9;&#x1F600;&#1114111;\"/>", true },
+        { "<a>&#xa", false },
+        { "<a>&#x;</a>", false },
+        { "<a>&#;</a>", false },
+        { "<a>&#0;</a>", false },
+        { "<a>&#xD800;</a>", false },
+        { "<a>&#x110000;</a>", false },
+        { "<a>&nbsp;</a>", false },
+        { "<a>&amp</a>", false },
+        { "<a>&</a>", false },
+    };
+    for (const auto& reference : references)
+        EXPECT_EQ(parsesBlob(blob(reference.text)), reference.parses) << reference.text;
     // One element with more attributes than a node may have: the conversion to a value tree
     // takes time quadratic in their number.
     juce::String attributes;
