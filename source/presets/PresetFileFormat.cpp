@@ -1,7 +1,9 @@
 #include "presets/PresetFileFormat.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <vector>
 
 namespace vorel::presets
 {
@@ -352,10 +354,23 @@ bool hasOnlyWellFormedReferences(const char* text, size_t length)
     return true;
 }
 
+// XML forbids an attribute name twice in one element, and JUCE's parser keeps both: the value
+// tree made from it then holds two properties of one name, and code reading the first (our
+// checks) and code copying all (the state) see different values.
+bool hasRepeatedAttribute(const juce::XmlElement& element)
+{
+    std::vector<juce::String> names;
+    names.reserve((size_t) element.getNumAttributes());
+    for (int i = 0; i < element.getNumAttributes(); ++i)
+        names.push_back(element.getAttributeName(i));
+    std::sort(names.begin(), names.end());
+    return std::adjacent_find(names.begin(), names.end()) != names.end();
+}
+
 bool withinTreeLimits(const juce::XmlElement& element, int depth, int& nodes)
 {
     if (depth >= maximumTreeDepth || ++nodes > maximumTreeNodes
-        || element.getNumAttributes() > maximumPropertiesPerNode)
+        || element.getNumAttributes() > maximumPropertiesPerNode || hasRepeatedAttribute(element))
         return false;
     for (auto* child : element.getChildIterator())
         if (! withinTreeLimits(*child, depth + 1, nodes))

@@ -72,7 +72,8 @@ bool isXmlTextSafeToParse(const void* text, size_t numBytes);
     parser recurse too deeply, expand entities, loop or take long: blobs over the size limit, XML
     with a document type declaration, a processing instruction after the start, a malformed or
     unknown entity reference, or more possible element openings than the limit. The
-    parsed document must also stay within the tree limits above. */
+    parsed document must also stay within the tree limits above and name no attribute twice in
+    one element. */
 std::unique_ptr<juce::XmlElement> parseStateBlob(const void* data, int sizeInBytes);
 
 /** Drops from a loaded tree every child whose "value" property is present but not a finite

@@ -254,6 +254,10 @@ TEST(StateBlobReader, RejectsWhatCouldExhaustTheXmlParser)
     };
     for (const auto& reference : references)
         EXPECT_EQ(parsesBlob(blob(reference.text)), reference.parses) << reference.text;
+
+    // An attribute named twice: the value tree would hold both, and checks reading the first
+    // would pass a value the state then takes from the second.
+    EXPECT_FALSE(parsesBlob(blob("<VorelChain><PARAM id=\"Mix\" value=\"0.5\" value=\"nan\"/></VorelChain>")));
     // One element with more attributes than a node may have: the conversion to a value tree
     // takes time quadratic in their number.
     juce::String attributes;
