@@ -6,7 +6,7 @@ namespace zel::components
 {
 LevelMeter::LevelMeter(int topFrameToUse) : topFrame(topFrameToUse)
 {
-    setBufferedToImage(true);
+    // No image cache: the picture is one frame of the strip, drawn as fast as a cached copy.
 }
 
 LevelMeter::~LevelMeter()
@@ -27,7 +27,10 @@ void LevelMeter::timerCallback()
         const double k = level < currentLevel ? fallCoefficient : riseCoefficient;
         currentLevel = (1.0 - k) * currentLevel + k * level;
     }
-    repaint();
+    // Only a different frame is worth a repaint; a steady or silent meter costs nothing.
+    const int frame = frameIndex();
+    if (frame != shownFrame)
+        repaint();
 }
 
 int LevelMeter::frameIndex() const
@@ -53,6 +56,7 @@ void LevelMeter::paint(juce::Graphics& g)
     }
 
     const int index = juce::jlimit(0, frameCount - 1, frameIndex());
+    shownFrame = frameIndex();
     if (h >= w)
     {
         const int frameWidth = image.getWidth() / frameCount;

@@ -31,5 +31,8 @@ public:
     double riseCoefficient = 0.9;
     double fallCoefficient = 0.1;
     double currentLevel = 0.0;
+
+private:
+    int shownFrame = -1; // the frame index of the last paint
 };
 } // namespace zel::components

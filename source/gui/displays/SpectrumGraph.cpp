@@ -1,4 +1,5 @@
 #include "gui/displays/SpectrumGraph.h"
+#include "gui/displays/Backdrop.h"
 #include "gui/look_and_feel/BaseLookAndFeel.h"
 
 #include <cmath>
@@ -38,7 +39,8 @@ SpectrumGraph::SpectrumGraph(std::shared_ptr<services::SpectrumBufferQueueServic
 {
     segmentPath.preallocateSpace(3 * points + 16);
     fillPath.preallocateSpace(3 * points + 32);
-    setBufferedToImage(true);
+    // No image cache: the graph is drawn again only when its picture changes, and then all of it.
+    setOpaque(true);
     startTimer(8);
 }
 
@@ -89,7 +91,10 @@ void SpectrumGraph::timerCallback()
     {
         computeFrame();
         nextFrameReady = false;
-        changed = true;
+        // A frame that moves no point by half a pixel or more (steady noise, silence) is not drawn.
+        const float halfPixel = 0.5f / (float) juce::jmax(1, getHeight());
+        for (size_t i = 0; i < displayValues.size() && ! changed; ++i)
+            changed = std::abs(displayValues[i] - paintedValues[i]) >= halfPixel;
     }
     if (changed)
         repaint();
@@ -164,11 +169,14 @@ void SpectrumGraph::drawSegment(juce::Graphics& g, int segment)
 
 void SpectrumGraph::paint(juce::Graphics& g)
 {
+    paintedValues = displayValues;
     const int w = getWidth(), h = getHeight();
     float corner = 14.0f;
     if (auto* baseLookAndFeel = dynamic_cast<look_and_feel::BaseLookAndFeel*>(&getLookAndFeel()))
         corner = baseLookAndFeel->getCornerSize();
 
+    // The graph is opaque: only the rounded bottom corners show the window behind it.
+    paintBackdrop(*this, g, cornerSquares(w, h, corner, false, true));
     g.setColour(background);
     g.fillRect(0, 0, w, 20);
     g.setColour(topLine);

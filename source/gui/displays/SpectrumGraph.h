@@ -66,6 +66,7 @@ public:
 
     float sampleRate = 44100.0f;
     std::array<float, points> displayValues {};
+    std::array<float, points> paintedValues {}; // what the last paint showed
     std::array<float, fftSize> fifo {};
     std::array<float, 2 * fftSize> fftBuffer {};
     int fifoIndex = 0;

@@ -1,5 +1,8 @@
 #include "gui/displays/WaveformGraph.h"
+#include "gui/displays/Backdrop.h"
 #include "gui/look_and_feel/BaseLookAndFeel.h"
+
+#include <cstring>
 
 namespace components
 {
@@ -24,7 +27,12 @@ void AudioVisualizer::pushSample(float v)
     auto completed = juce::Range<float>(envelope.gatheringMin, envelope.gatheringMax);
     // Silence shows as a hairline rather than nothing at all.
     if (juce::approximatelyEqual(completed.getStart(), 0.0f) && juce::approximatelyEqual(completed.getEnd(), 0.0f))
+    {
         completed = { -0.0005f, 0.0005f };
+        hairlinePoints = juce::jmin(hairlinePoints + 1, capacity);
+    }
+    else
+        hairlinePoints = 0;
     envelope.points.remove(0);
     envelope.points.add(completed);
     envelope.samplesLeft.store(envelope.samplesPerPoint);
@@ -49,32 +57,126 @@ void AudioVisualizer::push(const std::vector<std::vector<float>>& channels)
         pushSample(v);
 }
 
+bool AudioVisualizer::needsRepaint() const noexcept
+{
+    // Once every point held is the silence hairline, scrolling changes nothing on screen.
+    return ! (hairlinePoints >= capacity && paintedAllHairline);
+}
+
+namespace
+{
+/** Lays `colour` over one pixel, `coverage` (0..1) of which the shape covers. */
+template <typename Pixel>
+inline void cover(Pixel& pixel, juce::PixelARGB colour, float coverage) noexcept
+{
+    const auto amount = (juce::uint32) juce::roundToInt(juce::jlimit(0.0f, 1.0f, coverage) * 255.0f);
+    if (amount >= 255 && colour.getAlpha() == 255)
+        pixel.set(colour);
+    else if (amount > 0)
+        pixel.blend(colour, amount);
+}
+
+template <typename Pixel>
+void fillEnvelope(const AudioVisualizer& visualizer, const juce::Image::BitmapData& canvas, std::vector<float>& coverage)
+{
+    const int width = canvas.width, height = canvas.height;
+    const int s = visualizer.visibleSpan, d = visualizer.capacity - s;
+    const auto& points = visualizer.envelope.points;
+    if (width <= 0 || height <= 0 || s < 2)
+        return;
+    coverage.assign((size_t) height, 0.0f);
+
+    auto valueAt = [&](int i, bool top) {
+        const int index = d + i;
+        if (index < 0 || index >= points.size())
+            return 0.0f;
+        const auto& range = points.getReference(index);
+        return top ? range.getEnd() : range.getStart();
+    };
+    const auto last = (float) (s - 1);
+    auto between = [&](float u, bool top) {
+        const int i = juce::jmin((int) u, s - 2);
+        const float a = valueAt(i, top), b = valueAt(i + 1, top);
+        return a + (u - (float) i) * (b - a);
+    };
+
+    // Each pixel column is cut into slices; in each slice the polygon through the points' maxima
+    // and back through their minima covers one vertical span. The slices' spans, weighted by
+    // their width, give each pixel the share of it the polygon covers.
+    constexpr int slices = 4;
+    const auto colour = visualizer.colour.getPixelARGB();
+    const float unitsPerPixel = (float) s / (float) width, unitsPerSlice = unitsPerPixel / (float) slices;
+    const float middle = 0.5f * (float) height, scale = 0.4f * (float) height;
+    for (int x = 0; x < width; ++x)
+    {
+        int firstTouched = height, lastTouched = -1;
+        for (int slice = 0; slice < slices; ++slice)
+        {
+            const float u0 = ((float) x + (float) slice / (float) slices) * unitsPerPixel;
+            if (u0 > last)
+                break;
+            const float u1 = juce::jmin(u0 + unitsPerSlice, last);
+            float high = juce::jmax(between(u0, true), between(u1, true));
+            float low = juce::jmin(between(u0, false), between(u1, false));
+            for (int i = (int) u0 + 1; (float) i < u1; ++i)
+            {
+                high = juce::jmax(high, valueAt(i, true));
+                low = juce::jmin(low, valueAt(i, false));
+            }
+            const float weight = juce::jmax(0.0f, u1 - u0) / unitsPerPixel; // a cut-short last slice weighs less
+            const float top = juce::jlimit(0.0f, (float) height, middle - scale * high);
+            const float bottom = juce::jlimit(0.0f, (float) height, middle - scale * low);
+            if (bottom <= top || weight <= 0.0f)
+                continue;
+            const int firstRow = juce::jmin(height - 1, (int) top), lastRow = juce::jmin(height - 1, (int) bottom);
+            if (firstRow == lastRow)
+                coverage[(size_t) firstRow] += (bottom - top) * weight;
+            else
+            {
+                coverage[(size_t) firstRow] += ((float) (firstRow + 1) - top) * weight;
+                for (int y = firstRow + 1; y < lastRow; ++y)
+                    coverage[(size_t) y] += weight;
+                coverage[(size_t) lastRow] += (bottom - (float) lastRow) * weight;
+            }
+            firstTouched = juce::jmin(firstTouched, firstRow);
+            lastTouched = juce::jmax(lastTouched, lastRow);
+        }
+
+        if (lastTouched < 0)
+            continue;
+        auto* pixel = canvas.getPixelPointer(x, firstTouched);
+        for (int y = firstTouched; y <= lastTouched; ++y, pixel += canvas.lineStride)
+        {
+            cover(*reinterpret_cast<Pixel*>(pixel), colour, coverage[(size_t) y]);
+            coverage[(size_t) y] = 0.0f;
+        }
+    }
+}
+} // namespace
+
+void AudioVisualizer::render(const juce::Image::BitmapData& pixels)
+{
+    if (pixels.pixelFormat == juce::Image::RGB)
+        fillEnvelope<juce::PixelRGB>(*this, pixels, coverage);
+    else if (pixels.pixelFormat == juce::Image::ARGB)
+        fillEnvelope<juce::PixelARGB>(*this, pixels, coverage);
+}
+
 void AudioVisualizer::paint(juce::Graphics& g)
 {
-    const int s = visibleSpan, c = capacity, d = c - s;
-    auto point = [this](int i) { return i < envelope.points.size() ? envelope.points.getReference(i) : juce::Range<float>(); };
-
-    path.clear();
-    path.preallocateSpace(4 * c + 8);
-    for (int i = 0; i < s; ++i)
-    {
-        const float y = -point(d + i).getEnd();
-        if (i == 0)
-            path.startNewSubPath(0.0f, y);
-        else
-            path.lineTo((float) i, y);
-    }
-    for (int i = c - 1; i >= d; --i)
-        path.lineTo((float) (i - d), -point(i).getStart());
-    path.closeSubPath();
-
-    const auto w = (float) getWidth(), h = (float) getHeight();
-    // x: 0..s -> 0..w; y: -1..1 -> 10 %..90 % of the height.
-    const auto transform = juce::AffineTransform::scale(w / (float) s, 0.4f * h).translated(0.0f, 0.5f * h);
-    if (g.getClipBounds().isEmpty() || path.isEmpty())
+    paintedAllHairline = hairlinePoints >= capacity;
+    // Inside a waveform graph the graph draws the envelope into its own picture.
+    if (drawnByOwner || getWidth() <= 0 || getHeight() <= 0)
         return;
-    g.setColour(colour);
-    g.fillPath(path, transform);
+    if (canvas.getWidth() != getWidth() || canvas.getHeight() != getHeight())
+        canvas = juce::Image(juce::Image::ARGB, getWidth(), getHeight(), true, juce::SoftwareImageType());
+    else
+        canvas.clear(canvas.getBounds());
+    {
+        const juce::Image::BitmapData pixels(canvas, juce::Image::BitmapData::readWrite);
+        render(pixels);
+    }
+    g.drawImageAt(canvas, 0, 0);
 }
 
 WaveformGraph::WaveformGraph(std::shared_ptr<services::WaveformBufferQueueService> queueToUse,
@@ -87,12 +189,14 @@ WaveformGraph::WaveformGraph(std::shared_ptr<services::WaveformBufferQueueServic
     outputEnvelope->colour = juce::Colour(0xccffffff);
     for (auto& envelope : { inputEnvelope, outputEnvelope })
     {
+        envelope->drawnByOwner = true;
         envelope->setVisibleSpan(visibleSpan);
         envelope->setSize(getWidth(), getHeight());
         addAndMakeVisible(*envelope);
     }
     inputEnvelope->toBehind(outputEnvelope.get());
-    setBufferedToImage(true);
+    // No image cache: the envelopes change at every redraw, so a cache would only add a copy.
+    setOpaque(true);
     startTimer(8);
 }
 
@@ -110,11 +214,8 @@ void WaveformGraph::timerCallback()
     }
     // The queues are drained every tick so they never fill up; the picture is redrawn every
     // other tick (60 per second), where the eye sees no difference and the cost halves.
-    if ((++ticks & 1) == 0)
-    {
-        inputEnvelope->repaint();
-        outputEnvelope->repaint();
-    }
+    if ((++ticks & 1) == 0 && (inputEnvelope->needsRepaint() || outputEnvelope->needsRepaint()))
+        repaint();
 }
 
 void WaveformGraph::paint(juce::Graphics& g)
@@ -124,18 +225,42 @@ void WaveformGraph::paint(juce::Graphics& g)
     if (auto* baseLookAndFeel = dynamic_cast<look_and_feel::BaseLookAndFeel*>(&getLookAndFeel()))
         corner = baseLookAndFeel->getCornerSize();
 
-    juce::Path clip;
     const bool multiBand = stateName == "multiBand_0" || stateName == "multiBand_1" || stateName == "multiBand_2";
-    if (stateName == "singleBand" || multiBand)
-        clip.addRoundedRectangle(0.0f, 0.0f, (float) w, (float) h, corner, corner, true, true, ! multiBand, ! multiBand);
+    if (stateName != "singleBand" && ! multiBand)
+    {
+        paintBackdrop(*this, g, getLocalBounds());
+        return;
+    }
+    // The graph is opaque: only the rounded corners show the window behind it.
+    paintBackdrop(*this, g, cornerSquares(w, h, corner, true, ! multiBand));
+    juce::Path clip;
+    clip.addRoundedRectangle(0.0f, 0.0f, (float) w, (float) h, corner, corner, true, true, ! multiBand, ! multiBand);
     g.reduceClipRegion(clip);
 
-    g.fillAll(juce::Colour(0xff0a0a0a));
-    g.setColour(juce::Colour(0xff272727));
-    for (int i = 1; i <= 10; ++i)
-        g.fillRect(i * w / 10, 0, 1, h);
-    for (int j = 1; j <= 10; ++j)
-        g.fillRect(0, j * h / 10, w, 1);
+    // The grid and both envelopes go into one picture, drawn in one go: far cheaper than filling
+    // the envelopes as paths, whose outlines climb up and down every pixel column.
+    if (grid.getWidth() != w || grid.getHeight() != h)
+    {
+        grid = juce::Image(juce::Image::RGB, w, h, false, juce::SoftwareImageType());
+        juce::Graphics gridGraphics(grid);
+        gridGraphics.fillAll(juce::Colour(0xff0a0a0a));
+        gridGraphics.setColour(juce::Colour(0xff272727));
+        for (int i = 1; i <= 10; ++i)
+            gridGraphics.fillRect(i * w / 10, 0, 1, h);
+        for (int j = 1; j <= 10; ++j)
+            gridGraphics.fillRect(0, j * h / 10, w, 1);
+        canvas = juce::Image(juce::Image::RGB, w, h, false, juce::SoftwareImageType());
+    }
+    {
+        const juce::Image::BitmapData from(grid, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData pixels(canvas, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < h; ++y)
+            std::memcpy(pixels.getLinePointer(y), from.getLinePointer(y), (size_t) (w * from.pixelStride));
+        for (auto* envelope : { inputEnvelope.get(), outputEnvelope.get() }) // the input behind the output
+            if (envelope->isVisible())
+                envelope->render(pixels);
+    }
+    g.drawImageAt(canvas, 0, 0);
 }
 
 void WaveformGraph::resized()

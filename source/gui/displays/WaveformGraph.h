@@ -26,6 +26,13 @@ public:
 
     void paint(juce::Graphics&) override;
 
+    /** Draws the visible envelope into an RGB or ARGB picture of this component's size, one
+        vertical span per pixel column with anti-aliased ends. */
+    void render(const juce::Image::BitmapData& pixels);
+
+    /** False while the picture could not differ from the last one drawn (silence throughout). */
+    bool needsRepaint() const noexcept;
+
     struct Envelope
     {
         juce::Array<juce::Range<float>> points;
@@ -38,10 +45,14 @@ public:
     juce::Colour colour;
     int capacity;
     int visibleSpan;
+    bool drawnByOwner = false; // set by a waveform graph, which draws the envelope itself
 
 private:
+    int hairlinePoints = 0; // how many of the newest points are the silence hairline
+    bool paintedAllHairline = false;
     std::vector<float> merged;
-    juce::Path path;
+    juce::Image canvas;
+    std::vector<float> coverage; // per row of the column being drawn
 };
 
 /** What the waveform graph's wheel listener needs from it. */
@@ -86,6 +97,7 @@ public:
 
 private:
     unsigned ticks = 0;
+    juce::Image grid, canvas;
 };
 } // namespace components
 

@@ -35,7 +35,6 @@ FrequencySlider::FrequencySlider()
     setTextBoxStyle(juce::Slider::NoTextBox, true, 0, 0);
     setPopupDisplayEnabled(false, false, nullptr, 2000);
     setVelocityModeParameters(1.0, 1, 0.0, false);
-    setBufferedToImage(true);
 }
 
 double FrequencySlider::valueToProportionOfLength(double value)
