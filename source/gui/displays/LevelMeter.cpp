@@ -1,6 +1,7 @@
 #include "gui/displays/LevelMeter.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace zel::components
 {
@@ -27,10 +28,97 @@ void LevelMeter::timerCallback()
         const double k = level < currentLevel ? fallCoefficient : riseCoefficient;
         currentLevel = (1.0 - k) * currentLevel + k * level;
     }
-    // Only a different frame is worth a repaint; a steady or silent meter costs nothing.
+    // Only a different frame is worth a repaint, and only where it differs from the one shown:
+    // a steady or silent meter costs nothing, a moving one the rows its bar moved over.
     const int frame = frameIndex();
     if (frame != shownFrame)
-        repaint();
+        repaint(changedArea(shownFrame, frame));
+}
+
+void LevelMeter::resized()
+{
+    steps.clear();
+}
+
+void LevelMeter::imageChanged()
+{
+    frameCount = 0;
+    steps.clear();
+    repaint();
+}
+
+void LevelMeter::measureSteps()
+{
+    const int w = getWidth(), h = getHeight();
+    steps.clear();
+    if (image.isNull() || w <= 0 || h <= 0 || frameCount <= 1)
+        return;
+
+    const bool across = h >= w;
+    const int frameWidth = across ? image.getWidth() / frameCount : image.getWidth();
+    const int frameHeight = across ? image.getHeight() : image.getHeight() / frameCount;
+    if (frameWidth <= 0 || frameHeight <= 0)
+        return;
+    const float scaleX = (float) w / (float) frameWidth, scaleY = (float) h / (float) frameHeight;
+
+    const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readOnly);
+    const auto rowBytes = (size_t) (frameWidth * pixels.pixelStride);
+    steps.resize((size_t) frameCount);
+    for (int frame = 1; frame < frameCount; ++frame)
+    {
+        const int x0 = across ? frame * frameWidth : 0, y0 = across ? 0 : frame * frameHeight;
+        const int px0 = across ? x0 - frameWidth : 0, py0 = across ? 0 : y0 - frameHeight;
+        int left = frameWidth, right = -1, top = frameHeight, bottom = -1;
+        for (int y = 0; y < frameHeight; ++y)
+        {
+            const auto* now = pixels.getPixelPointer(x0, y0 + y);
+            const auto* before = pixels.getPixelPointer(px0, py0 + y);
+            if (std::memcmp(now, before, rowBytes) == 0)
+                continue;
+            top = juce::jmin(top, y);
+            bottom = y;
+            for (int x = 0; x < frameWidth; ++x)
+                if (std::memcmp(now + x * pixels.pixelStride, before + x * pixels.pixelStride, (size_t) pixels.pixelStride) != 0)
+                {
+                    left = juce::jmin(left, x);
+                    right = juce::jmax(right, x);
+                }
+        }
+        if (bottom >= 0)
+            steps[(size_t) frame] = juce::Rectangle<float>((float) left * scaleX, (float) top * scaleY,
+                                                           (float) (right - left + 1) * scaleX,
+                                                           (float) (bottom - top + 1) * scaleY)
+                                        .getSmallestIntegerContainer()
+                                        .expanded(1)
+                                        .getIntersection(getLocalBounds());
+    }
+}
+
+juce::Rectangle<int> LevelMeter::changedArea(int from, int to)
+{
+    if (frameCount == 0 || steps.empty())
+    {
+        findFrameCount();
+        measureSteps();
+    }
+    if (from < 0 || to < 0 || steps.empty())
+        return getLocalBounds();
+    from = juce::jlimit(0, frameCount - 1, from);
+    to = juce::jlimit(0, frameCount - 1, to);
+    juce::Rectangle<int> area;
+    for (int frame = juce::jmin(from, to) + 1; frame <= juce::jmax(from, to); ++frame)
+        area = area.isEmpty() ? steps[(size_t) frame] : area.getUnion(steps[(size_t) frame]);
+    return area;
+}
+
+void LevelMeter::findFrameCount()
+{
+    const int w = getWidth(), h = getHeight();
+    if (frameCount != 0 || image.isNull() || w <= 0 || h <= 0)
+        return;
+    frameCount = juce::jmax(1, h >= w ? image.getWidth() / w : image.getHeight() / h);
+    if (frameCount < topFrame)
+        topFrame = frameCount - 1;
 }
 
 int LevelMeter::frameIndex() const
@@ -48,12 +136,7 @@ void LevelMeter::paint(juce::Graphics& g)
     if (image.isNull() || w <= 0 || h <= 0)
         return;
 
-    if (frameCount == 0)
-    {
-        frameCount = juce::jmax(1, h >= w ? image.getWidth() / w : image.getHeight() / h);
-        if (frameCount < topFrame)
-            topFrame = frameCount - 1;
-    }
+    findFrameCount();
 
     const int index = juce::jlimit(0, frameCount - 1, frameIndex());
     shownFrame = frameIndex();

@@ -5,6 +5,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <vector>
 
 namespace zel::components
 {
@@ -19,6 +20,8 @@ public:
     void timerCallback() override;
     void paint(juce::Graphics&) override;
     void visibilityChanged() override;
+    void resized() override;
+    void imageChanged() override;
 
     /** The frame for the current level. */
     int frameIndex() const;
@@ -32,7 +35,16 @@ public:
     double fallCoefficient = 0.1;
     double currentLevel = 0.0;
 
+    /** The area that changes between two frames; all of it when that is not known (exposed
+        for tests). */
+    juce::Rectangle<int> changedArea(int from, int to);
+
 private:
+    void findFrameCount();
+    /** For each frame, the area (in this component) where it differs from the frame before. */
+    void measureSteps();
+
     int shownFrame = -1; // the frame index of the last paint
+    std::vector<juce::Rectangle<int>> steps;
 };
 } // namespace zel::components

@@ -38,7 +38,6 @@ SpectrumGraph::SpectrumGraph(std::shared_ptr<services::SpectrumBufferQueueServic
     : queue(std::move(queueToUse)), low(crossoverFor(800.0f)), high(crossoverFor(8000.0f))
 {
     segmentPath.preallocateSpace(3 * points + 16);
-    fillPath.preallocateSpace(3 * points + 32);
     // No image cache: the graph is drawn again only when its picture changes, and then all of it.
     setOpaque(true);
     startTimer(8);
@@ -87,17 +86,30 @@ void SpectrumGraph::timerCallback()
                 fifo[(size_t) fifoIndex++] = sample;
             }
 
+    if (changed)
+    {
+        repaint();
+        changed = false;
+    }
     if (nextFrameReady)
     {
         computeFrame();
         nextFrameReady = false;
-        // A frame that moves no point by half a pixel or more (steady noise, silence) is not drawn.
+        // A frame that moves no point by half a pixel or more (steady noise, silence) is not drawn;
+        // otherwise only the rows from the highest point of the old or new curve down change.
         const float halfPixel = 0.5f / (float) juce::jmax(1, getHeight());
-        for (size_t i = 0; i < displayValues.size() && ! changed; ++i)
-            changed = std::abs(displayValues[i] - paintedValues[i]) >= halfPixel;
+        float highest = 0.0f;
+        for (size_t i = 0; i < displayValues.size(); ++i)
+        {
+            changed = changed || std::abs(displayValues[i] - paintedValues[i]) >= halfPixel;
+            highest = juce::jmax(highest, displayValues[i], paintedValues[i]);
+        }
+        if (changed)
+        {
+            const int top = juce::jmax(0, (int) std::floor((1.0f - highest) * (float) getHeight()) - 4);
+            repaint(0, top, getWidth(), getHeight() - top);
+        }
     }
-    if (changed)
-        repaint();
 }
 
 void SpectrumGraph::computeFrame()
@@ -136,7 +148,20 @@ void SpectrumGraph::buildSegment(juce::Path& path, int startPoint, float startX,
     path = path.createPathWithRoundedCorners(10.0f);
 }
 
-void SpectrumGraph::drawSegment(juce::Graphics& g, int segment)
+namespace
+{
+template <typename Pixel>
+inline void cover(Pixel& pixel, juce::PixelARGB colour, float coverage) noexcept
+{
+    const auto amount = (juce::uint32) juce::roundToInt(juce::jlimit(0.0f, 1.0f, coverage) * 255.0f);
+    if (amount >= 255 && colour.getAlpha() == 255)
+        pixel.set(colour);
+    else if (amount > 0)
+        pixel.blend(colour, amount);
+}
+} // namespace
+
+void SpectrumGraph::drawSegment(const juce::Image::BitmapData& canvas, int segment)
 {
     const float first = position(firstFrequency), last = position(lastFrequency);
     if (segment == 0)
@@ -147,60 +172,150 @@ void SpectrumGraph::drawSegment(juce::Graphics& g, int segment)
     else
         buildSegment(segmentPath, high.point, high.point == 1 ? first : high.position, points - 1, last);
 
-    if (segmentPath.isEmpty())
+    const int width = canvas.width, height = canvas.height;
+    if (segmentPath.isEmpty() || width <= 0 || height <= 1)
         return;
 
-    const bool active = segment == activeSegment;
-    fillPath = segmentPath;
-    const auto bounds = segmentPath.getBounds();
-    fillPath.lineTo(bounds.getRight(), 0.0f);
-    fillPath.lineTo(bounds.getX(), 0.0f);
-    fillPath.closeSubPath();
-    if (! g.getClipBounds().isEmpty())
+    // The curve as short lines in pixels, gathered per pixel column: how much of the column's
+    // width it crosses, its mean height there (the top of the fill) and its highest and lowest
+    // points (the extent of the one-pixel line).
+    int firstColumn = width, lastColumn = -1;
+    std::fill(columns.begin(), columns.end(), Column {});
+    juce::PathFlatteningIterator lines(segmentPath, pathTransform, 0.25f);
+    while (lines.next())
     {
-        g.setGradientFill(active ? activeFill : greyFill);
-        g.fillPath(fillPath, pathTransform);
+        float x1 = lines.x1, y1 = lines.y1, x2 = lines.x2, y2 = lines.y2;
+        if (x2 < x1)
+        {
+            std::swap(x1, x2);
+            std::swap(y1, y2);
+        }
+        if (x2 <= 0.0f || x1 >= (float) width)
+            continue;
+        const int from = juce::jlimit(0, width - 1, (int) std::floor(x1));
+        const int to = juce::jlimit(0, width - 1, (int) std::floor(x2));
+        const float slope = x2 > x1 ? (y2 - y1) / (x2 - x1) : 0.0f;
+        for (int c = from; c <= to; ++c)
+        {
+            const float a = juce::jmax(x1, (float) c), b = juce::jmin(x2, (float) (c + 1));
+            const float ya = x2 > x1 ? y1 + slope * (a - x1) : y1;
+            const float yb = x2 > x1 ? y1 + slope * (b - x1) : y2;
+            auto& column = columns[(size_t) c];
+            firstColumn = juce::jmin(firstColumn, c);
+            lastColumn = juce::jmax(lastColumn, c);
+            const float across = juce::jmax(0.0f, b - a);
+            column.across += across;
+            column.heightTimesAcross += 0.5f * (ya + yb) * across;
+            column.highest = juce::jmin(column.highest, juce::jmin(ya, yb));
+            column.lowest = juce::jmax(column.lowest, juce::jmax(ya, yb));
+        }
     }
 
-    g.setColour(active ? accent : grey);
-    g.strokePath(segmentPath, juce::PathStrokeType(1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt),
-                 pathTransform);
+    const bool active = segment == activeSegment;
+    const auto& fillRows = active ? activeRows : greyRows;
+    const auto line = (active ? accent : grey).getPixelARGB();
+    for (int c = firstColumn; c <= lastColumn; ++c)
+    {
+        const auto& column = columns[(size_t) c];
+        if (column.lowest < column.highest)
+            continue;
+        const float across = juce::jmin(1.0f, column.across);
+        auto* base = canvas.getPixelPointer(c, 0);
+        auto pixelAt = [&](int y) -> juce::PixelRGB& { return *reinterpret_cast<juce::PixelRGB*>(base + y * canvas.lineStride); };
+
+        // The fill, from the curve down to the bottom, in the gradient's colour for each row.
+        if (across > 0.0f)
+        {
+            const float top = juce::jlimit(1.0f, (float) height, column.heightTimesAcross / column.across);
+            const int topRow = juce::jmin(height - 1, (int) top);
+            cover(pixelAt(topRow), fillRows[(size_t) topRow], ((float) (topRow + 1) - top) * across);
+            for (int y = topRow + 1; y < height; ++y)
+                cover(pixelAt(y), fillRows[(size_t) y], across);
+        }
+
+        // The line, one pixel thick; the columns where the segment starts or ends are cut short.
+        // A steep line spreads its ink over the column's whole rise: as much ink as a line of
+        // that length and one pixel thickness, no more.
+        const float rise = column.lowest - column.highest;
+        const float steepness = std::sqrt(1.0f + rise * rise) / (1.0f + rise);
+        const float weight = ((c == firstColumn || c == lastColumn) ? across : 1.0f) * steepness;
+        const float top = juce::jlimit(1.0f, (float) height, column.highest - 0.5f);
+        const float bottom = juce::jlimit(1.0f, (float) height, column.lowest + 0.5f);
+        if (bottom <= top)
+            continue;
+        const int firstRow = juce::jmin(height - 1, (int) top), lastRow = juce::jmin(height - 1, (int) bottom);
+        if (firstRow == lastRow)
+        {
+            cover(pixelAt(firstRow), line, (bottom - top) * weight);
+            continue;
+        }
+        cover(pixelAt(firstRow), line, ((float) (firstRow + 1) - top) * weight);
+        for (int y = firstRow + 1; y < lastRow; ++y)
+            cover(pixelAt(y), line, weight);
+        cover(pixelAt(lastRow), line, (bottom - (float) lastRow) * weight);
+    }
 }
 
 void SpectrumGraph::paint(juce::Graphics& g)
 {
     paintedValues = displayValues;
     const int w = getWidth(), h = getHeight();
+    if (w <= 0 || h <= 0)
+        return;
+    if ((int) columns.size() != w || (int) activeRows.size() != h)
+        resized();
     float corner = 14.0f;
     if (auto* baseLookAndFeel = dynamic_cast<look_and_feel::BaseLookAndFeel*>(&getLookAndFeel()))
         corner = baseLookAndFeel->getCornerSize();
 
     // The graph is opaque: only the rounded bottom corners show the window behind it.
     paintBackdrop(*this, g, cornerSquares(w, h, corner, false, true));
-    g.setColour(background);
-    g.fillRect(0, 0, w, 20);
-    g.setColour(topLine);
-    g.fillRect(0.0f, 0.0f, (float) w, 1.0f);
+
+    // Background, segments and top line go into one picture, drawn in one go: far cheaper than
+    // filling and stroking the segments as paths, whose outlines climb up and down every column.
+    if (picture.getWidth() != w || picture.getHeight() != h)
+        picture = juce::Image(juce::Image::RGB, w, h, false, juce::SoftwareImageType());
+    {
+        const juce::Image::BitmapData pixels(picture, juce::Image::BitmapData::writeOnly);
+        const auto backgroundPixel = background.getPixelARGB(), topLinePixel = topLine.getPixelARGB();
+        for (int y = 0; y < h; ++y)
+        {
+            auto* pixel = reinterpret_cast<juce::PixelRGB*>(pixels.getLinePointer(y));
+            const auto colour = y == 0 ? topLinePixel : backgroundPixel;
+            for (int x = 0; x < w; ++x)
+                pixel[x].set(colour);
+        }
+        for (int segment = 0; segment < 3; ++segment)
+            if (! bandHidden[(size_t) segment])
+                drawSegment(pixels, segment);
+    }
 
     juce::Path clip;
+    clip.addRectangle(0.0f, 0.0f, (float) w, 20.0f);
     clip.addRoundedRectangle(0.0f, 1.0f, (float) w, (float) h, corner, corner, false, false, true, true);
     g.reduceClipRegion(clip);
-    g.setColour(background);
-    g.fillRect(0, 1, w, h);
-
-    for (int segment = 0; segment < 3; ++segment)
-        if (! bandHidden[(size_t) segment])
-            drawSegment(g, segment);
+    g.drawImageAt(picture, 0, 0);
 }
 
 void SpectrumGraph::resized()
 {
     const auto h = (float) getHeight(), w = (float) getWidth();
-    activeFill = juce::ColourGradient(accent, 0.0f, 0.0f, background, 0.0f, h, false);
-    greyFill = juce::ColourGradient(grey, 0.0f, 0.0f, background, 0.0f, h, false);
     const float first = position(firstFrequency), last = position(lastFrequency);
     pathTransform = juce::AffineTransform::translation(-first, -1.0f)
                         .scaled(w / (last - first), -h);
+
+    // The fills' vertical gradients, one colour per row.
+    const juce::ColourGradient activeFill(accent, 0.0f, 0.0f, background, 0.0f, h, false);
+    const juce::ColourGradient greyFill(grey, 0.0f, 0.0f, background, 0.0f, h, false);
+    activeRows.resize((size_t) juce::jmax(0, getHeight()));
+    greyRows.resize(activeRows.size());
+    for (size_t y = 0; y < activeRows.size(); ++y)
+    {
+        const double proportion = ((double) y + 0.5) / (double) juce::jmax(1.0f, h);
+        activeRows[y] = activeFill.getColourAtPosition(proportion).getPixelARGB();
+        greyRows[y] = greyFill.getColourAtPosition(proportion).getPixelARGB();
+    }
+    columns.resize((size_t) juce::jmax(0, getWidth()));
 }
 
 int SpectrumGraph::hitTestSegment(float pixelX) const

@@ -8,6 +8,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace components
 {
@@ -75,13 +76,23 @@ public:
 private:
     static Crossover crossoverFor(float frequency);
     void buildSegment(juce::Path& path, int startPoint, float startX, int endPoint, float endX) const;
-    void drawSegment(juce::Graphics&, int segment);
+    void drawSegment(const juce::Image::BitmapData& canvas, int segment);
+
+    /** What a segment's curve does within one pixel column. */
+    struct Column
+    {
+        float across = 0.0f;            // the share of the column's width it crosses
+        float heightTimesAcross = 0.0f; // its mean height there, times `across`
+        float highest = 1.0e9f, lowest = -1.0e9f;
+    };
 
     const juce::Colour accent { 0xffeda960 }, grey { 0xffb0b0b0 }, background { 0xff0a0a0a }, topLine { 0xff272727 };
-    juce::ColourGradient activeFill, greyFill;
+    std::vector<juce::PixelARGB> activeRows, greyRows;
+    std::vector<Column> columns;
     juce::AffineTransform pathTransform;
     juce::dsp::FFT fft { fftOrder };
     juce::dsp::WindowingFunction<float> window { (size_t) fftSize, juce::dsp::WindowingFunction<float>::hann, true };
-    juce::Path segmentPath, fillPath;
+    juce::Path segmentPath;
+    juce::Image picture;
 };
 } // namespace components

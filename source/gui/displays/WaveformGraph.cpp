@@ -2,6 +2,7 @@
 #include "gui/displays/Backdrop.h"
 #include "gui/look_and_feel/BaseLookAndFeel.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace components
@@ -57,6 +58,17 @@ void AudioVisualizer::push(const std::vector<std::vector<float>>& channels)
         pushSample(v);
 }
 
+float AudioVisualizer::visibleExtent() const noexcept
+{
+    float extent = 0.0f;
+    for (int i = juce::jmax(0, envelope.points.size() - visibleSpan); i < envelope.points.size(); ++i)
+    {
+        const auto& range = envelope.points.getReference(i);
+        extent = juce::jmax(extent, std::abs(range.getStart()), std::abs(range.getEnd()));
+    }
+    return extent;
+}
+
 bool AudioVisualizer::needsRepaint() const noexcept
 {
     // Once every point held is the silence hairline, scrolling changes nothing on screen.
@@ -100,12 +112,14 @@ void fillEnvelope(const AudioVisualizer& visualizer, const juce::Image::BitmapDa
         return a + (u - (float) i) * (b - a);
     };
 
-    // Each pixel column is cut into slices; in each slice the polygon through the points' maxima
-    // and back through their minima covers one vertical span. The slices' spans, weighted by
-    // their width, give each pixel the share of it the polygon covers.
-    constexpr int slices = 4;
+    // Each pixel column is cut into slices; across the middle of each slice the polygon through
+    // the points' maxima and back through their minima covers one vertical span. The slices'
+    // spans, weighted by their width, give each pixel the share of it the polygon covers. A slice
+    // spans at most half a point, so that within it the outline is nearly straight.
+    const float unitsPerPixel = (float) s / (float) width;
+    const int slices = juce::jlimit(4, 16, (int) std::ceil(2.0f * unitsPerPixel));
+    const float unitsPerSlice = unitsPerPixel / (float) slices;
     const auto colour = visualizer.colour.getPixelARGB();
-    const float unitsPerPixel = (float) s / (float) width, unitsPerSlice = unitsPerPixel / (float) slices;
     const float middle = 0.5f * (float) height, scale = 0.4f * (float) height;
     for (int x = 0; x < width; ++x)
     {
@@ -116,16 +130,17 @@ void fillEnvelope(const AudioVisualizer& visualizer, const juce::Image::BitmapDa
             if (u0 > last)
                 break;
             const float u1 = juce::jmin(u0 + unitsPerSlice, last);
-            float high = juce::jmax(between(u0, true), between(u1, true));
-            float low = juce::jmin(between(u0, false), between(u1, false));
-            for (int i = (int) u0 + 1; (float) i < u1; ++i)
-            {
-                high = juce::jmax(high, valueAt(i, true));
-                low = juce::jmin(low, valueAt(i, false));
-            }
+            const float middleOfSlice = 0.5f * (u0 + u1);
+            const float high = between(middleOfSlice, true), low = between(middleOfSlice, false);
             const float weight = juce::jmax(0.0f, u1 - u0) / unitsPerPixel; // a cut-short last slice weighs less
-            const float top = juce::jlimit(0.0f, (float) height, middle - scale * high);
-            const float bottom = juce::jlimit(0.0f, (float) height, middle - scale * low);
+            // Never thinner than a pixel, so the silence hairline stays visible at every size;
+            // a line that thin sits on one row rather than blurring over two.
+            float centre = middle - scale * 0.5f * (high + low);
+            const float half = juce::jmax(0.5f, 0.5f * scale * (high - low));
+            if (half <= 0.5f)
+                centre = std::floor(centre) + 0.5f;
+            const float top = juce::jlimit(0.0f, (float) height, centre - half);
+            const float bottom = juce::jlimit(0.0f, (float) height, centre + half);
             if (bottom <= top || weight <= 0.0f)
                 continue;
             const int firstRow = juce::jmin(height - 1, (int) top), lastRow = juce::jmin(height - 1, (int) bottom);
@@ -213,9 +228,17 @@ void WaveformGraph::timerCallback()
         outputEnvelope->push(queue->popAllOutput());
     }
     // The queues are drained every tick so they never fill up; the picture is redrawn every
-    // other tick (60 per second), where the eye sees no difference and the cost halves.
-    if ((++ticks & 1) == 0 && (inputEnvelope->needsRepaint() || outputEnvelope->needsRepaint()))
-        repaint();
+    // fourth tick (31 per second). Each redraw hands the whole graph to the window system, which
+    // at the largest size costs far more than drawing it, so the rate is what sets the cost.
+    if ((++ticks % 4) != 0 || ! (inputEnvelope->needsRepaint() || outputEnvelope->needsRepaint()))
+        return;
+    // Rows beyond the loudest point shown, before and after, keep their grid: only the band
+    // between them is redrawn.
+    const float extent = juce::jmax(inputEnvelope->visibleExtent(), outputEnvelope->visibleExtent());
+    const float reach = 0.4f * (float) getHeight() * juce::jmin(1.0f, juce::jmax(extent, paintedExtent)) + 3.0f;
+    const int top = juce::jmax(0, (int) std::floor(0.5f * (float) getHeight() - reach));
+    repaint(0, top, getWidth(), getHeight() - 2 * top);
+    paintedExtent = extent;
 }
 
 void WaveformGraph::paint(juce::Graphics& g)
@@ -254,7 +277,8 @@ void WaveformGraph::paint(juce::Graphics& g)
     {
         const juce::Image::BitmapData from(grid, juce::Image::BitmapData::readOnly);
         const juce::Image::BitmapData pixels(canvas, juce::Image::BitmapData::writeOnly);
-        for (int y = 0; y < h; ++y)
+        const auto rows = g.getClipBounds().getIntersection(getLocalBounds());
+        for (int y = rows.getY(); y < rows.getBottom(); ++y)
             std::memcpy(pixels.getLinePointer(y), from.getLinePointer(y), (size_t) (w * from.pixelStride));
         for (auto* envelope : { inputEnvelope.get(), outputEnvelope.get() }) // the input behind the output
             if (envelope->isVisible())

@@ -30,6 +30,9 @@ public:
         vertical span per pixel column with anti-aliased ends. */
     void render(const juce::Image::BitmapData& pixels);
 
+    /** The largest absolute value among the points shown. */
+    float visibleExtent() const noexcept;
+
     /** False while the picture could not differ from the last one drawn (silence throughout). */
     bool needsRepaint() const noexcept;
 
@@ -97,6 +100,7 @@ public:
 
 private:
     unsigned ticks = 0;
+    float paintedExtent = 1.0f; // the loudest point shown by the last redraw (all rows at first)
     juce::Image grid, canvas;
 };
 } // namespace components

@@ -1,0 +1,212 @@
+#include "core/VorelAudioProcessor.h"
+#include "gui/displays/LevelMeter.h"
+#include "gui/displays/WaveformGraph.h"
+#include "gui/framework/GUIDefinitionBase.h"
+#include "gui/layout/Layout.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+namespace
+{
+constexpr int width = 300, height = 120;
+
+/** An envelope of `points` points, point i spanning ranges(i), drawn into a transparent picture. */
+template <typename Ranges>
+juce::Image drawEnvelope(int points, Ranges&& ranges)
+{
+    components::AudioVisualizer envelope(points, 1);
+    envelope.setVisibleSpan(points);
+    envelope.colour = juce::Colours::white;
+    for (int i = 0; i < points; ++i)
+        envelope.envelope.points.getReference(i) = ranges(i);
+    envelope.setSize(width, height);
+
+    juce::Image picture(juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+    const juce::Image::BitmapData pixels(picture, juce::Image::BitmapData::readWrite);
+    envelope.render(pixels);
+    return picture;
+}
+
+/** How much of each column a picture covers, in pixels (alpha summed down the column). */
+std::vector<double> inkPerColumn(const juce::Image& picture)
+{
+    std::vector<double> ink((size_t) picture.getWidth(), 0.0);
+    for (int x = 0; x < picture.getWidth(); ++x)
+        for (int y = 0; y < picture.getHeight(); ++y)
+            ink[(size_t) x] += picture.getPixelAt(x, y).getFloatAlpha();
+    return ink;
+}
+} // namespace
+
+TEST(WaveformDrawing, EnvelopeCoversItsRangeAndNothingElse)
+{
+    struct Case
+    {
+        const char* name;
+        float low, high;
+    };
+    // y = 50 % - 40 % of the height times the value: a range maps to whole rows at this height.
+    const Case cases[] = { { "symmetric", -0.5f, 0.5f }, { "above the middle", 0.25f, 0.75f }, { "full scale", -1.0f, 1.0f } };
+    for (const auto& c : cases)
+    {
+        const auto picture = drawEnvelope(100, [&](int) { return juce::Range<float>(c.low, c.high); });
+        const float top = 0.5f * height - 0.4f * height * c.high, bottom = 0.5f * height - 0.4f * height * c.low;
+        for (int x = 0; x < width - 4; ++x) // the last point sits a little short of the right edge
+            for (int y = 0; y < height; ++y)
+            {
+                const float alpha = picture.getPixelAt(x, y).getFloatAlpha();
+                if ((float) y >= top && (float) y + 1.0f <= bottom)
+                {
+                    ASSERT_FLOAT_EQ(alpha, 1.0f) << c.name << " inside at " << x << "," << y;
+                }
+                else if ((float) y + 1.0f <= top || (float) y >= bottom)
+                {
+                    ASSERT_FLOAT_EQ(alpha, 0.0f) << c.name << " outside at " << x << "," << y;
+                }
+            }
+    }
+}
+
+TEST(WaveformDrawing, SilenceIsAOnePixelLine)
+{
+    const auto picture = drawEnvelope(100, [](int) { return juce::Range<float>(-0.0005f, 0.0005f); });
+    for (int x = 0; x < width - 4; x += 37)
+    {
+        int strong = 0;
+        double ink = 0.0;
+        for (int y = 0; y < height; ++y)
+        {
+            const float alpha = picture.getPixelAt(x, y).getFloatAlpha();
+            ink += alpha;
+            strong += alpha > 0.9f ? 1 : 0;
+        }
+        EXPECT_EQ(strong, 1) << x;
+        EXPECT_NEAR(ink, 1.0, 0.02) << x;
+    }
+}
+
+// The envelope used to be filled as a path; the column drawing must put the same ink where the
+// path fill put it, whether several points share a column or a point spans several columns.
+TEST(WaveformDrawing, InkMatchesAPathFillOfTheSamePolygon)
+{
+    for (const int points : { 2048, 512, 97 })
+    {
+        juce::Random random(points);
+        std::vector<juce::Range<float>> ranges;
+        for (int i = 0; i < points; ++i)
+        {
+            const float centre = 0.6f * std::sin((float) i * 0.05f) + 0.2f * (random.nextFloat() - 0.5f);
+            const float spread = 0.02f + 0.3f * random.nextFloat();
+            ranges.emplace_back(centre - spread, centre + spread);
+        }
+        const auto drawn = drawEnvelope(points, [&](int i) { return ranges[(size_t) i]; });
+
+        juce::Path polygon;
+        polygon.startNewSubPath(0.0f, -ranges[0].getEnd());
+        for (int i = 1; i < points; ++i)
+            polygon.lineTo((float) i, -ranges[(size_t) i].getEnd());
+        for (int i = points - 1; i >= 0; --i)
+            polygon.lineTo((float) i, -ranges[(size_t) i].getStart());
+        polygon.closeSubPath();
+        juce::Image filled(juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
+        {
+            juce::Graphics g(filled);
+            g.setColour(juce::Colours::white);
+            g.fillPath(polygon, juce::AffineTransform::scale((float) width / (float) points, 0.4f * height)
+                                    .translated(0.0f, 0.5f * height));
+        }
+
+        const auto ours = inkPerColumn(drawn), reference = inkPerColumn(filled);
+        double total = 0.0, referenceTotal = 0.0;
+        for (int x = 0; x < width; ++x)
+        {
+            EXPECT_NEAR(ours[(size_t) x], reference[(size_t) x], 1.5) << points << " points, column " << x;
+            total += ours[(size_t) x];
+            referenceTotal += reference[(size_t) x];
+        }
+        EXPECT_NEAR(total / referenceTotal, 1.0, 0.03) << points << " points";
+    }
+}
+
+TEST(LevelMeterDrawing, RepaintAreaCoversEveryPixelThatChanges)
+{
+    VorelAudioProcessor processor;
+    std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
+    auto definition = dynamic_cast<gui::definitions::GuiDefinitionMasterComponent&>(*editor).getGuiDefinition();
+    auto meter = definition->getComponent<zel::components::LevelMeter>("gainInput_LeftVolume");
+    ASSERT_NE(meter, nullptr);
+    ASSERT_TRUE(meter->image.isValid()) << "the meter artwork is missing";
+    meter->stopTimer();
+
+    auto pictureAt = [&](double level) {
+        meter->currentLevel = level;
+        const int frame = meter->frameIndex();
+        return std::make_pair(frame, meter->createComponentSnapshot(meter->getLocalBounds(), true, 1.0f));
+    };
+    const std::pair<double, double> moves[] = { { 0.0, 0.5 }, { 0.5, 0.05 }, { 0.02, 0.9 }, { 0.9, 0.89 }, { 0.3, 1.5 } };
+    for (const auto& [fromLevel, toLevel] : moves)
+    {
+        const auto [from, before] = pictureAt(fromLevel);
+        const auto [to, after] = pictureAt(toLevel);
+        const auto area = meter->changedArea(from, to);
+        int changed = 0;
+        for (int y = 0; y < before.getHeight(); ++y)
+            for (int x = 0; x < before.getWidth(); ++x)
+                if (before.getPixelAt(x, y) != after.getPixelAt(x, y))
+                {
+                    ++changed;
+                    ASSERT_TRUE(area.contains(x, y)) << "frame " << from << " -> " << to << " changes " << x << "," << y
+                                                     << " outside " << area.toString();
+                }
+        if (from != to)
+        {
+            EXPECT_GT(changed, 0) << from << " -> " << to;
+        }
+    }
+}
+
+// The graphs are opaque so the window's background is not drawn under them at every redraw; their
+// rounded corners must still show that background, not black.
+TEST(GraphDrawing, RoundedCornersShowTheWindowBehindThem)
+{
+    for (const char* state : { "singleBand", "multiBand_1" })
+    {
+        VorelAudioProcessor processor;
+        vorel::test::setParameter(processor, "Single/Multi", std::string(state) == "singleBand" ? 1.0f : 0.0f);
+        std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
+        auto definition = dynamic_cast<gui::definitions::GuiDefinitionMasterComponent&>(*editor).getGuiDefinition();
+        definition->setKeys(definition->colorMode, "x1", state);
+        auto* backdrop = dynamic_cast<zel::components::CustomImage*>(editor.get());
+        ASSERT_NE(backdrop, nullptr);
+        ASSERT_TRUE(backdrop->image.isValid());
+
+        const auto window = editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
+        std::vector<juce::Point<int>> corners;
+        const auto waveform = definition->getComponent<juce::Component>("waveformRenderer_waveform");
+        ASSERT_NE(waveform, nullptr);
+        const auto graph = editor->getLocalArea(waveform.get(), waveform->getLocalBounds());
+        corners.push_back(graph.getTopLeft());
+        corners.push_back(graph.getTopRight().translated(-1, 0));
+        if (std::string(state) == "singleBand")
+            corners.push_back(graph.getBottomLeft().translated(0, -1));
+        else
+        {
+            const auto spectrum = definition->getComponent<juce::Component>("vorelChain_Spectrum");
+            ASSERT_NE(spectrum, nullptr);
+            const auto lower = editor->getLocalArea(spectrum.get(), spectrum->getLocalBounds());
+            corners.push_back(lower.getBottomLeft().translated(0, -1));
+            corners.push_back(lower.getBottomRight().translated(-1, -1));
+        }
+        for (const auto corner : corners)
+        {
+            const auto shown = window.getPixelAt(corner.x, corner.y), behind = backdrop->image.getPixelAt(corner.x, corner.y);
+            EXPECT_NEAR(shown.getRed(), behind.getRed(), 2) << state << " " << corner.toString();
+            EXPECT_NEAR(shown.getGreen(), behind.getGreen(), 2) << state << " " << corner.toString();
+            EXPECT_NEAR(shown.getBlue(), behind.getBlue(), 2) << state << " " << corner.toString();
+        }
+    }
+}
