@@ -3,6 +3,7 @@
 #include "gui/look_and_feel/BaseLookAndFeel.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace components
 {
@@ -276,14 +277,25 @@ void SpectrumGraph::paint(juce::Graphics& g)
     if (picture.getWidth() != w || picture.getHeight() != h)
         picture = juce::Image(juce::Image::RGB, w, h, false, juce::SoftwareImageType());
     {
+        // Only the rows being redrawn are cleared; the segments are drawn whole.
         const juce::Image::BitmapData pixels(picture, juce::Image::BitmapData::writeOnly);
+        const auto rows = g.getClipBounds().getIntersection(getLocalBounds());
         const auto backgroundPixel = background.getPixelARGB(), topLinePixel = topLine.getPixelARGB();
-        for (int y = 0; y < h; ++y)
+        const juce::uint8* blankRow = nullptr;
+        for (int y = rows.getY(); y < rows.getBottom(); ++y)
         {
-            auto* pixel = reinterpret_cast<juce::PixelRGB*>(pixels.getLinePointer(y));
+            auto* row = pixels.getLinePointer(y);
+            if (y > 0 && blankRow != nullptr)
+            {
+                std::memcpy(row, blankRow, (size_t) (w * pixels.pixelStride));
+                continue;
+            }
+            auto* pixel = reinterpret_cast<juce::PixelRGB*>(row);
             const auto colour = y == 0 ? topLinePixel : backgroundPixel;
             for (int x = 0; x < w; ++x)
                 pixel[x].set(colour);
+            if (y > 0)
+                blankRow = row;
         }
         for (int segment = 0; segment < 3; ++segment)
             if (! bandHidden[(size_t) segment])

@@ -89,7 +89,8 @@ inline void cover(Pixel& pixel, juce::PixelARGB colour, float coverage) noexcept
 }
 
 template <typename Pixel>
-void fillEnvelope(const AudioVisualizer& visualizer, const juce::Image::BitmapData& canvas, std::vector<float>& coverage)
+void fillEnvelope(const AudioVisualizer& visualizer, const juce::Image::BitmapData& canvas, std::vector<float>& coverage,
+                  std::vector<float>& steps)
 {
     const int width = canvas.width, height = canvas.height;
     const int s = visualizer.visibleSpan, d = visualizer.capacity - s;
@@ -97,6 +98,7 @@ void fillEnvelope(const AudioVisualizer& visualizer, const juce::Image::BitmapDa
     if (width <= 0 || height <= 0 || s < 2)
         return;
     coverage.assign((size_t) height, 0.0f);
+    steps.assign((size_t) height + 1, 0.0f);
 
     auto valueAt = [&](int i, bool top) {
         const int index = d + i;
@@ -148,10 +150,12 @@ void fillEnvelope(const AudioVisualizer& visualizer, const juce::Image::BitmapDa
                 coverage[(size_t) firstRow] += (bottom - top) * weight;
             else
             {
+                // The rows in between are covered by the whole weight: a step up and a step
+                // down, summed once for the column below.
                 coverage[(size_t) firstRow] += ((float) (firstRow + 1) - top) * weight;
-                for (int y = firstRow + 1; y < lastRow; ++y)
-                    coverage[(size_t) y] += weight;
                 coverage[(size_t) lastRow] += (bottom - (float) lastRow) * weight;
+                steps[(size_t) firstRow + 1] += weight;
+                steps[(size_t) lastRow] -= weight;
             }
             firstTouched = juce::jmin(firstTouched, firstRow);
             lastTouched = juce::jmax(lastTouched, lastRow);
@@ -160,10 +164,13 @@ void fillEnvelope(const AudioVisualizer& visualizer, const juce::Image::BitmapDa
         if (lastTouched < 0)
             continue;
         auto* pixel = canvas.getPixelPointer(x, firstTouched);
+        float inside = 0.0f;
         for (int y = firstTouched; y <= lastTouched; ++y, pixel += canvas.lineStride)
         {
-            cover(*reinterpret_cast<Pixel*>(pixel), colour, coverage[(size_t) y]);
+            inside += steps[(size_t) y];
+            cover(*reinterpret_cast<Pixel*>(pixel), colour, inside + coverage[(size_t) y]);
             coverage[(size_t) y] = 0.0f;
+            steps[(size_t) y] = 0.0f;
         }
     }
 }
@@ -172,9 +179,9 @@ void fillEnvelope(const AudioVisualizer& visualizer, const juce::Image::BitmapDa
 void AudioVisualizer::render(const juce::Image::BitmapData& pixels)
 {
     if (pixels.pixelFormat == juce::Image::RGB)
-        fillEnvelope<juce::PixelRGB>(*this, pixels, coverage);
+        fillEnvelope<juce::PixelRGB>(*this, pixels, coverage, steps);
     else if (pixels.pixelFormat == juce::Image::ARGB)
-        fillEnvelope<juce::PixelARGB>(*this, pixels, coverage);
+        fillEnvelope<juce::PixelARGB>(*this, pixels, coverage, steps);
 }
 
 void AudioVisualizer::paint(juce::Graphics& g)

@@ -55,7 +55,7 @@ private:
     bool paintedAllHairline = false;
     std::vector<float> merged;
     juce::Image canvas;
-    std::vector<float> coverage; // per row of the column being drawn
+    std::vector<float> coverage, steps; // per row of the column being drawn
 };
 
 /** What the waveform graph's wheel listener needs from it. */
