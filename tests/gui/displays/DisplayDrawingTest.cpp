@@ -210,3 +210,16 @@ TEST(GraphDrawing, RoundedCornersShowTheWindowBehindThem)
         }
     }
 }
+
+TEST(WaveformDrawing, GraphShowsTheCentreLineBeforeAnyAudio)
+{
+    components::WaveformGraph graph(nullptr, {});
+    graph.setWaveformState("singleBand");
+    graph.setSize(400, 200);
+    const auto picture = graph.createComponentSnapshot(graph.getLocalBounds(), true, 1.0f);
+    int lit = 0;
+    for (int x = 20; x < 380; x += 10)
+        for (int y = 95; y < 105; ++y)
+            lit += picture.getPixelAt(x, y).getBrightness() > 0.5f ? 1 : 0;
+    EXPECT_EQ(lit, 36);
+}
