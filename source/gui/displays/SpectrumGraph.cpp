@@ -1,5 +1,6 @@
 #include "gui/displays/SpectrumGraph.h"
 #include "gui/displays/Backdrop.h"
+#include "gui/displays/PixelCoverage.h"
 #include "gui/look_and_feel/BaseLookAndFeel.h"
 
 #include <cmath>
@@ -148,19 +149,6 @@ void SpectrumGraph::buildSegment(juce::Path& path, int startPoint, float startX,
     path.lineTo(endX, valueAt(endPoint));
     path = path.createPathWithRoundedCorners(10.0f);
 }
-
-namespace
-{
-template <typename Pixel>
-inline void cover(Pixel& pixel, juce::PixelARGB colour, float coverage) noexcept
-{
-    const auto amount = (juce::uint32) juce::roundToInt(juce::jlimit(0.0f, 1.0f, coverage) * 255.0f);
-    if (amount >= 255 && colour.getAlpha() == 255)
-        pixel.set(colour);
-    else if (amount > 0)
-        pixel.blend(colour, amount);
-}
-} // namespace
 
 void SpectrumGraph::drawSegment(const juce::Image::BitmapData& canvas, int segment)
 {

@@ -1,5 +1,6 @@
 #include "gui/displays/WaveformGraph.h"
 #include "gui/displays/Backdrop.h"
+#include "gui/displays/PixelCoverage.h"
 #include "gui/look_and_feel/BaseLookAndFeel.h"
 
 #include <cmath>
@@ -77,17 +78,6 @@ bool AudioVisualizer::needsRepaint() const noexcept
 
 namespace
 {
-/** Lays `colour` over one pixel, `coverage` (0..1) of which the shape covers. */
-template <typename Pixel>
-inline void cover(Pixel& pixel, juce::PixelARGB colour, float coverage) noexcept
-{
-    const auto amount = (juce::uint32) juce::roundToInt(juce::jlimit(0.0f, 1.0f, coverage) * 255.0f);
-    if (amount >= 255 && colour.getAlpha() == 255)
-        pixel.set(colour);
-    else if (amount > 0)
-        pixel.blend(colour, amount);
-}
-
 template <typename Pixel>
 void fillEnvelope(const AudioVisualizer& visualizer, const juce::Image::BitmapData& canvas, std::vector<float>& coverage,
                   std::vector<float>& steps)
