@@ -10,9 +10,10 @@ namespace components
 {
 namespace
 {
-constexpr float firstFrequency = SpectrumGraph::maximumFrequency / (float) SpectrumGraph::points; // f_1
+// The frequencies of the first and the last display point: the graph's left and right edges.
+constexpr float firstFrequency = SpectrumGraph::maximumFrequency / (float) SpectrumGraph::points;
 constexpr float lastFrequency = SpectrumGraph::maximumFrequency * (float) (SpectrumGraph::points - 1)
-                                / (float) SpectrumGraph::points; // f_1023
+                                / (float) SpectrumGraph::points;
 } // namespace
 
 float SpectrumGraph::position(float frequency)

@@ -33,11 +33,12 @@ public:
         active segment. */
     int hitTestSegment(float pixelX) const;
 
-    /** Axis position of a frequency: log10(f) * (N - 1) / log10(20000). */
+    /** Where a frequency sits on the logarithmic axis, in display points: 20 kHz lands on the
+        last point. */
     static float position(float frequency);
     /** The display point nearest to a frequency. */
     static int pointOf(float frequency);
-    /** The FFT bin that display point i reads at a sample rate. */
+    /** The FFT bin a display point reads at a sample rate. */
     static int binFor(int point, float sampleRate);
 
     /** Runs the frame computation on the captured samples (exposed for tests). */

@@ -14,10 +14,12 @@ public:
 
     SpectrumBufferQueueService() : queue(1, maxBlockSamples) {}
 
-    /** Audio thread: copies channel 0 of the block; dropped when 10 records are waiting. */
+    /** Audio thread: copies the block's first channel; the block is dropped while the queue is
+        full (the display has fallen behind). */
     bool push(const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
 
-    /** Message thread: one empty vector followed by every waiting record, oldest first. */
+    /** Message thread: every waiting block, oldest first, after an empty leading entry (which
+        the display reads as no samples). */
     std::vector<std::vector<float>> popAll();
 
 private:
