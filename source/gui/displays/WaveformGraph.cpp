@@ -168,27 +168,11 @@ void fillEnvelope(const AudioVisualizer& visualizer, const juce::Image::BitmapDa
 
 void AudioVisualizer::render(const juce::Image::BitmapData& pixels)
 {
+    paintedAllHairline = hairlinePoints >= capacity;
     if (pixels.pixelFormat == juce::Image::RGB)
         fillEnvelope<juce::PixelRGB>(*this, pixels, coverage, steps);
     else if (pixels.pixelFormat == juce::Image::ARGB)
         fillEnvelope<juce::PixelARGB>(*this, pixels, coverage, steps);
-}
-
-void AudioVisualizer::paint(juce::Graphics& g)
-{
-    paintedAllHairline = hairlinePoints >= capacity;
-    // Inside a waveform graph the graph draws the envelope into its own picture.
-    if (drawnByOwner || getWidth() <= 0 || getHeight() <= 0)
-        return;
-    if (canvas.getWidth() != getWidth() || canvas.getHeight() != getHeight())
-        canvas = juce::Image(juce::Image::ARGB, getWidth(), getHeight(), true, juce::SoftwareImageType());
-    else
-        canvas.clear(canvas.getBounds());
-    {
-        const juce::Image::BitmapData pixels(canvas, juce::Image::BitmapData::readWrite);
-        render(pixels);
-    }
-    g.drawImageAt(canvas, 0, 0);
 }
 
 WaveformGraph::WaveformGraph(std::shared_ptr<services::WaveformBufferQueueService> queueToUse,
@@ -201,7 +185,6 @@ WaveformGraph::WaveformGraph(std::shared_ptr<services::WaveformBufferQueueServic
     outputEnvelope->colour = juce::Colour(0xccffffff);
     for (auto& envelope : { inputEnvelope, outputEnvelope })
     {
-        envelope->drawnByOwner = true;
         envelope->setVisibleSpan(visibleSpan);
         envelope->setSize(getWidth(), getHeight());
         addAndMakeVisible(*envelope);

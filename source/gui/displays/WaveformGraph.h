@@ -12,7 +12,8 @@
 
 namespace components
 {
-/** A scrolling (minimum, maximum) envelope of a signal, one point per `samplesPerPoint` samples. */
+/** A scrolling (minimum, maximum) envelope of a signal, one point per `samplesPerPoint` samples.
+    Its waveform graph draws it, with the other envelope and the grid, into one picture. */
 class AudioVisualizer : public juce::Component
 {
 public:
@@ -23,8 +24,6 @@ public:
     void pushSample(float value);
     void setVisibleSpan(int span) { visibleSpan = juce::jlimit(1, capacity, span); }
     int getVisibleSpan() const noexcept { return visibleSpan; }
-
-    void paint(juce::Graphics&) override;
 
     /** Draws the visible envelope into an RGB or ARGB picture of this component's size, one
         vertical span per pixel column with anti-aliased ends. */
@@ -48,13 +47,11 @@ public:
     juce::Colour colour;
     int capacity;
     int visibleSpan;
-    bool drawnByOwner = false; // set by a waveform graph, which draws the envelope itself
 
 private:
     int hairlinePoints = 0; // how many of the newest points are the silence hairline
     bool paintedAllHairline = false;
     std::vector<float> merged;
-    juce::Image canvas;
     std::vector<float> coverage, steps; // per row of the column being drawn
 };
 

@@ -1,21 +1,13 @@
 #include "dsp/effects/CrossoverFilter.h"
 
+#include "EffectsTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <vector>
 
 namespace
 {
-juce::AudioBuffer<float> noise(int numChannels, int numSamples)
-{
-    juce::Random random(5);
-    juce::AudioBuffer<float> buffer(numChannels, numSamples);
-    for (int c = 0; c < numChannels; ++c)
-        for (int i = 0; i < numSamples; ++i)
-            buffer.setSample(c, i, (random.nextFloat() * 2.0f - 1.0f) * (i % 4000 < 2000 ? 0.9f : 1.0e-7f));
-    return buffer;
-}
-
 using JuceFilter = juce::dsp::LinkwitzRileyFilter<float>;
 
 JuceFilter::Type juceType(effects::CrossoverFilter::Type type)
@@ -63,7 +55,7 @@ TEST(CrossoverFilter, SameSamplesAsJucesLinkwitzRiley)
             references[f].prepare(spec);
         }
 
-        auto audio = noise(c.numChannels, 16000);
+        auto audio = vorel::test::noiseWithQuietPassages(c.numChannels, 16000, 4000, 0.9f, 1.0e-7f, 5);
         auto expected = audio;
         int block = 0;
         for (int start = 0; start < audio.getNumSamples(); start += c.blockSize, ++block)
@@ -88,12 +80,6 @@ TEST(CrossoverFilter, SameSamplesAsJucesLinkwitzRiley)
                 reference.process(juce::dsp::ProcessContextReplacing<float>(expectedBlock));
         }
 
-        int mismatches = 0;
-        for (int ch = 0; ch < c.numChannels; ++ch)
-            for (int i = 0; i < audio.getNumSamples(); ++i)
-                if (audio.getSample(ch, i) != expected.getSample(ch, i) && ++mismatches <= 5)
-                    ADD_FAILURE() << "channel " << ch << ", sample " << i << ": " << audio.getSample(ch, i) << " instead of "
-                                  << expected.getSample(ch, i);
-        EXPECT_EQ(mismatches, 0);
+        vorel::test::expectSameSamples(audio, expected);
     }
 }

@@ -5,6 +5,8 @@
 #include "dsp/vorel_chain/VorelChain.h"
 #include "support/TestEnvironment.h"
 
+#include <gtest/gtest.h>
+
 #include <cmath>
 #include <functional>
 #include <memory>
@@ -58,6 +60,33 @@ inline juce::AudioBuffer<float> noise(int numChannels, int numSamples, float amp
         for (int i = 0; i < numSamples; ++i)
             buffer.setSample(c, i, amplitude * (2.0f * random.nextFloat() - 1.0f));
     return buffer;
+}
+
+/** Noise that takes turns at `loud` and `quiet` for half a `period` each: the quiet passages
+    take filter states down to where they snap to zero. */
+inline juce::AudioBuffer<float> noiseWithQuietPassages(int numChannels, int numSamples, int period, float loud, float quiet,
+                                                       juce::int64 seed)
+{
+    auto buffer = noise(numChannels, numSamples, 1.0f, seed);
+    for (int c = 0; c < numChannels; ++c)
+        for (int i = 0; i < numSamples; ++i)
+            buffer.setSample(c, i, buffer.getSample(c, i) * (i % period < period / 2 ? loud : quiet));
+    return buffer;
+}
+
+/** Every sample of `actual` must equal the one in `expected`, to the bit; the first few that do
+    not are reported with their place. */
+inline void expectSameSamples(const juce::AudioBuffer<float>& actual, const juce::AudioBuffer<float>& expected)
+{
+    ASSERT_EQ(actual.getNumChannels(), expected.getNumChannels());
+    ASSERT_EQ(actual.getNumSamples(), expected.getNumSamples());
+    int mismatches = 0;
+    for (int ch = 0; ch < actual.getNumChannels(); ++ch)
+        for (int i = 0; i < actual.getNumSamples(); ++i)
+            if (actual.getSample(ch, i) != expected.getSample(ch, i) && ++mismatches <= 5)
+                ADD_FAILURE() << "channel " << ch << ", sample " << i << ": " << actual.getSample(ch, i) << " instead of "
+                              << expected.getSample(ch, i);
+    EXPECT_EQ(mismatches, 0);
 }
 
 inline juce::AudioBuffer<float> sine(int numChannels, int numSamples, double frequency, double sampleRate, float amplitude)

@@ -1,5 +1,7 @@
 #include "dsp/effects/Air.h"
 
+#include "EffectsTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -38,16 +40,6 @@ public:
         return all;
     }
 };
-
-juce::AudioBuffer<float> noise(int numChannels, int numSamples)
-{
-    juce::Random random(3);
-    juce::AudioBuffer<float> buffer(numChannels, numSamples);
-    for (int c = 0; c < numChannels; ++c)
-        for (int i = 0; i < numSamples; ++i)
-            buffer.setSample(c, i, (random.nextFloat() * 2.0f - 1.0f) * (i % 3000 < 1500 ? 0.8f : 1.0e-6f));
-    return buffer;
-}
 } // namespace
 
 // The equaliser runs its stages in one pass with the channels in vector lanes (biquads) or stage by
@@ -89,7 +81,7 @@ TEST(EqualizerStages, SameSamplesAsJucesFilters)
         }
         ASSERT_FALSE(reference.empty());
 
-        auto audio = noise(c.numChannels, 12000);
+        auto audio = vorel::test::noiseWithQuietPassages(c.numChannels, 12000, 3000, 0.8f, 1.0e-6f, 3);
         auto expected = audio;
         for (int start = 0; start < audio.getNumSamples(); start += c.blockSize)
         {
@@ -107,12 +99,6 @@ TEST(EqualizerStages, SameSamplesAsJucesFilters)
                 }
         }
 
-        int mismatches = 0;
-        for (int ch = 0; ch < c.numChannels; ++ch)
-            for (int i = 0; i < audio.getNumSamples(); ++i)
-                if (audio.getSample(ch, i) != expected.getSample(ch, i) && ++mismatches <= 5)
-                    ADD_FAILURE() << "channel " << ch << ", sample " << i << ": " << audio.getSample(ch, i) << " instead of "
-                                  << expected.getSample(ch, i);
-        EXPECT_EQ(mismatches, 0);
+        vorel::test::expectSameSamples(audio, expected);
     }
 }

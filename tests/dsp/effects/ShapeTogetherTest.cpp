@@ -1,5 +1,7 @@
 #include "dsp/effects/Shapers.h"
 
+#include "EffectsTestSupport.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -87,12 +89,6 @@ TEST(Shapers, ShapingTogetherGivesExactlyTheSeparateResult)
             shapeSeparately(transientB, sustainB, separately, start, length);
         }
 
-        int mismatches = 0;
-        for (int ch = 0; ch < c.numChannels; ++ch)
-            for (int i = 0; i < together.getNumSamples(); ++i)
-                if (together.getSample(ch, i) != separately.getSample(ch, i) && ++mismatches <= 5)
-                    ADD_FAILURE() << "channel " << ch << ", sample " << i << ": " << together.getSample(ch, i) << " instead of "
-                                  << separately.getSample(ch, i);
-        EXPECT_EQ(mismatches, 0);
+        vorel::test::expectSameSamples(together, separately);
     }
 }
