@@ -4,16 +4,60 @@
 #include "gui/look_and_feel/BaseLookAndFeel.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace components
 {
+namespace
+{
+// Points kept beyond the largest visible span: the leftmost column of the widest view reaches a
+// little further back than the span itself.
+constexpr int spareHeldPoints = 64;
+const juce::Range<float> hairline { -0.0005f, 0.0005f };
+} // namespace
+
 AudioVisualizer::AudioVisualizer(int capacityToUse, int samplesPerPointToUse)
-    : capacity(capacityToUse), visibleSpan(juce::jmin(1024, capacityToUse))
+    : capacity(juce::jmax(2, capacityToUse)), visibleSpan(juce::jmin(1024, capacity)),
+      held((size_t) (capacity + spareHeldPoints))
 {
     envelope.samplesPerPoint = samplesPerPointToUse;
-    envelope.points.insertMultiple(0, juce::Range<float>(), capacity);
     setInterceptsMouseClicks(false, false);
+}
+
+void AudioVisualizer::appendPoint(juce::Range<float> point)
+{
+    // Silence shows as a hairline rather than nothing at all.
+    if (juce::approximatelyEqual(point.getStart(), 0.0f) && juce::approximatelyEqual(point.getEnd(), 0.0f))
+    {
+        point = hairline;
+        hairlinePoints = juce::jmin(hairlinePoints + 1, (int) held.size());
+    }
+    else
+        hairlinePoints = 0;
+    held[(size_t) (written % (juce::int64) held.size())] = point;
+    ++written;
+}
+
+void AudioVisualizer::catchUp(juce::int64 count)
+{
+    const auto newest = newestPoint();
+    if (count > written)
+        hairlinePoints = newest == hairline ? (int) juce::jmin((juce::int64) held.size(), hairlinePoints + count - written) : 0;
+    for (auto index = juce::jmax(written, count - (juce::int64) held.size()); index < count; ++index)
+        held[(size_t) (index % (juce::int64) held.size())] = newest;
+    written = juce::jmax(written, count);
+}
+
+juce::Range<float> AudioVisualizer::pointAt(juce::int64 index) const noexcept
+{
+    if (index < 0 || index >= written || index < written - (juce::int64) held.size())
+        return {};
+    return held[(size_t) (index % (juce::int64) held.size())];
+}
+
+juce::int64 AudioVisualizer::newestCompleteColumn(juce::int64 points, double pointsPerColumn) noexcept
+{
+    // Column c needs the points up to (c + 1) * pointsPerColumn and the one after it.
+    return (juce::int64) std::floor((double) (points - 1) / pointsPerColumn) - 1;
 }
 
 void AudioVisualizer::pushSample(float v)
@@ -26,17 +70,7 @@ void AudioVisualizer::pushSample(float v)
         return;
     }
 
-    auto completed = juce::Range<float>(envelope.gatheringMin, envelope.gatheringMax);
-    // Silence shows as a hairline rather than nothing at all.
-    if (juce::approximatelyEqual(completed.getStart(), 0.0f) && juce::approximatelyEqual(completed.getEnd(), 0.0f))
-    {
-        completed = { -0.0005f, 0.0005f };
-        hairlinePoints = juce::jmin(hairlinePoints + 1, capacity);
-    }
-    else
-        hairlinePoints = 0;
-    envelope.points.remove(0);
-    envelope.points.add(completed);
+    appendPoint({ envelope.gatheringMin, envelope.gatheringMax });
     envelope.samplesLeft.store(envelope.samplesPerPoint);
     envelope.gatheringMin = envelope.gatheringMax = v;
 }
@@ -62,9 +96,9 @@ void AudioVisualizer::push(const std::vector<std::vector<float>>& channels)
 float AudioVisualizer::visibleExtent() const noexcept
 {
     float extent = 0.0f;
-    for (int i = juce::jmax(0, envelope.points.size() - visibleSpan); i < envelope.points.size(); ++i)
+    for (auto i = written - visibleSpan - 2; i < written; ++i)
     {
-        const auto& range = envelope.points.getReference(i);
+        const auto range = pointAt(i);
         extent = juce::jmax(extent, std::abs(range.getStart()), std::abs(range.getEnd()));
     }
     return extent;
@@ -73,106 +107,100 @@ float AudioVisualizer::visibleExtent() const noexcept
 bool AudioVisualizer::needsRepaint() const noexcept
 {
     // Once every point held is the silence hairline, scrolling changes nothing on screen.
-    return ! (hairlinePoints >= capacity && paintedAllHairline);
+    return ! (hairlinePoints >= (int) held.size() && paintedAllHairline);
 }
 
 namespace
 {
 template <typename Pixel>
-void fillEnvelope(const AudioVisualizer& visualizer, const juce::Image::BitmapData& canvas, std::vector<float>& coverage,
-                  std::vector<float>& steps)
+void fillColumn(const AudioVisualizer& visualizer, const juce::Image::BitmapData& canvas, int x, juce::int64 column,
+                double pointsPerColumn, std::vector<float>& coverage, std::vector<float>& steps)
 {
-    const int width = canvas.width, height = canvas.height;
-    const int s = visualizer.visibleSpan, d = visualizer.capacity - s;
-    const auto& points = visualizer.envelope.points;
-    if (width <= 0 || height <= 0 || s < 2)
+    const int height = canvas.height;
+    if (x < 0 || x >= canvas.width || height <= 0 || pointsPerColumn <= 0.0)
         return;
-    coverage.assign((size_t) height, 0.0f);
-    steps.assign((size_t) height + 1, 0.0f);
+    if (coverage.size() < (size_t) height + 1)
+    {
+        coverage.assign((size_t) height + 1, 0.0f);
+        steps.assign((size_t) height + 1, 0.0f);
+    }
 
-    auto valueAt = [&](int i, bool top) {
-        const int index = d + i;
-        if (index < 0 || index >= points.size())
-            return 0.0f;
-        const auto& range = points.getReference(index);
-        return top ? range.getEnd() : range.getStart();
-    };
-    const auto last = (float) (s - 1);
-    auto between = [&](float u, bool top) {
-        const int i = juce::jmin((int) u, s - 2);
-        const float a = valueAt(i, top), b = valueAt(i + 1, top);
-        return a + (u - (float) i) * (b - a);
-    };
-
-    // Each pixel column is cut into slices; across the middle of each slice the polygon through
-    // the points' maxima and back through their minima covers one vertical span. The slices'
-    // spans, weighted by their width, give each pixel the share of it the polygon covers. A slice
-    // spans at most half a point, so that within it the outline is nearly straight.
-    const float unitsPerPixel = (float) s / (float) width;
-    const int slices = juce::jlimit(4, 16, (int) std::ceil(2.0f * unitsPerPixel));
-    const float unitsPerSlice = unitsPerPixel / (float) slices;
+    // The column is cut into slices; across the middle of each slice the polygon through the
+    // points' maxima and back through their minima covers one vertical span. The slices' spans,
+    // weighted by their width, give each pixel the share of it the polygon covers. A slice spans
+    // at most half a point, so that within it the outline is nearly straight.
+    const int slices = juce::jlimit(4, 16, (int) std::ceil(2.0 * pointsPerColumn));
+    const float weight = 1.0f / (float) slices;
     const auto colour = visualizer.colour.getPixelARGB();
     const float middle = 0.5f * (float) height, scale = 0.4f * (float) height;
-    for (int x = 0; x < width; ++x)
+    const double columnStart = (double) column * pointsPerColumn;
+    int firstTouched = height, lastTouched = -1;
+    for (int slice = 0; slice < slices; ++slice)
     {
-        int firstTouched = height, lastTouched = -1;
-        for (int slice = 0; slice < slices; ++slice)
-        {
-            const float u0 = ((float) x + (float) slice / (float) slices) * unitsPerPixel;
-            if (u0 > last)
-                break;
-            const float u1 = juce::jmin(u0 + unitsPerSlice, last);
-            const float middleOfSlice = 0.5f * (u0 + u1);
-            const float high = between(middleOfSlice, true), low = between(middleOfSlice, false);
-            const float weight = juce::jmax(0.0f, u1 - u0) / unitsPerPixel; // a cut-short last slice weighs less
-            // Never thinner than a pixel, so the silence hairline stays visible at every size;
-            // a line that thin sits on one row rather than blurring over two.
-            float centre = middle - scale * 0.5f * (high + low);
-            const float half = juce::jmax(0.5f, 0.5f * scale * (high - low));
-            if (half <= 0.5f)
-                centre = std::floor(centre) + 0.5f;
-            const float top = juce::jlimit(0.0f, (float) height, centre - half);
-            const float bottom = juce::jlimit(0.0f, (float) height, centre + half);
-            if (bottom <= top || weight <= 0.0f)
-                continue;
-            const int firstRow = juce::jmin(height - 1, (int) top), lastRow = juce::jmin(height - 1, (int) bottom);
-            if (firstRow == lastRow)
-                coverage[(size_t) firstRow] += (bottom - top) * weight;
-            else
-            {
-                // The rows in between are covered by the whole weight: a step up and a step
-                // down, summed once for the column below.
-                coverage[(size_t) firstRow] += ((float) (firstRow + 1) - top) * weight;
-                coverage[(size_t) lastRow] += (bottom - (float) lastRow) * weight;
-                steps[(size_t) firstRow + 1] += weight;
-                steps[(size_t) lastRow] -= weight;
-            }
-            firstTouched = juce::jmin(firstTouched, firstRow);
-            lastTouched = juce::jmax(lastTouched, lastRow);
-        }
-
-        if (lastTouched < 0)
+        const double position = columnStart + ((double) slice + 0.5) * pointsPerColumn / (double) slices;
+        const auto index = (juce::int64) std::floor(position);
+        const auto fraction = (float) (position - (double) index);
+        const auto a = visualizer.pointAt(index), b = visualizer.pointAt(index + 1);
+        const float high = a.getEnd() + fraction * (b.getEnd() - a.getEnd());
+        const float low = a.getStart() + fraction * (b.getStart() - a.getStart());
+        // Never thinner than a pixel, so the silence hairline stays visible at every size; a line
+        // that thin sits on one row rather than blurring over two.
+        float centre = middle - scale * 0.5f * (high + low);
+        const float half = juce::jmax(0.5f, 0.5f * scale * (high - low));
+        if (half <= 0.5f)
+            centre = std::floor(centre) + 0.5f;
+        const float top = juce::jlimit(0.0f, (float) height, centre - half);
+        const float bottom = juce::jlimit(0.0f, (float) height, centre + half);
+        if (bottom <= top)
             continue;
-        auto* pixel = canvas.getPixelPointer(x, firstTouched);
-        float inside = 0.0f;
-        for (int y = firstTouched; y <= lastTouched; ++y, pixel += canvas.lineStride)
+        const int firstRow = juce::jmin(height - 1, (int) top), lastRow = juce::jmin(height - 1, (int) bottom);
+        if (firstRow == lastRow)
+            coverage[(size_t) firstRow] += (bottom - top) * weight;
+        else
         {
-            inside += steps[(size_t) y];
-            cover(*reinterpret_cast<Pixel*>(pixel), colour, inside + coverage[(size_t) y]);
-            coverage[(size_t) y] = 0.0f;
-            steps[(size_t) y] = 0.0f;
+            // The rows in between are covered by the whole weight: a step up and a step down,
+            // summed once below.
+            coverage[(size_t) firstRow] += ((float) (firstRow + 1) - top) * weight;
+            coverage[(size_t) lastRow] += (bottom - (float) lastRow) * weight;
+            steps[(size_t) firstRow + 1] += weight;
+            steps[(size_t) lastRow] -= weight;
         }
+        firstTouched = juce::jmin(firstTouched, firstRow);
+        lastTouched = juce::jmax(lastTouched, lastRow);
     }
+
+    if (lastTouched < 0)
+        return;
+    auto* pixel = canvas.getPixelPointer(x, firstTouched);
+    float inside = 0.0f;
+    for (int y = firstTouched; y <= lastTouched; ++y, pixel += canvas.lineStride)
+    {
+        inside += steps[(size_t) y];
+        cover(*reinterpret_cast<Pixel*>(pixel), colour, inside + coverage[(size_t) y]);
+        coverage[(size_t) y] = 0.0f;
+        steps[(size_t) y] = 0.0f;
+    }
+    steps[(size_t) lastTouched + 1] = 0.0f;
 }
 } // namespace
 
+void AudioVisualizer::drawColumn(const juce::Image::BitmapData& pixels, int x, juce::int64 column, double pointsPerColumn)
+{
+    if (pixels.pixelFormat == juce::Image::RGB)
+        fillColumn<juce::PixelRGB>(*this, pixels, x, column, pointsPerColumn, coverage, steps);
+    else if (pixels.pixelFormat == juce::Image::ARGB)
+        fillColumn<juce::PixelARGB>(*this, pixels, x, column, pointsPerColumn, coverage, steps);
+}
+
 void AudioVisualizer::render(const juce::Image::BitmapData& pixels)
 {
-    paintedAllHairline = hairlinePoints >= capacity;
-    if (pixels.pixelFormat == juce::Image::RGB)
-        fillEnvelope<juce::PixelRGB>(*this, pixels, coverage, steps);
-    else if (pixels.pixelFormat == juce::Image::ARGB)
-        fillEnvelope<juce::PixelARGB>(*this, pixels, coverage, steps);
+    if (pixels.width <= 0)
+        return;
+    const double pointsPerColumn = (double) visibleSpan / (double) pixels.width;
+    const auto first = newestCompleteColumn(written, pointsPerColumn) - pixels.width + 1;
+    for (int x = 0; x < pixels.width; ++x)
+        drawColumn(pixels, x, first + x, pointsPerColumn);
+    notePainted();
 }
 
 WaveformGraph::WaveformGraph(std::shared_ptr<services::WaveformBufferQueueService> queueToUse,
@@ -190,7 +218,7 @@ WaveformGraph::WaveformGraph(std::shared_ptr<services::WaveformBufferQueueServic
         addAndMakeVisible(*envelope);
     }
     inputEnvelope->toBehind(outputEnvelope.get());
-    // No image cache: the envelopes change at every redraw, so a cache would only add a copy.
+    // No image cache: the picture changes at every redraw, so a cache would only add a copy.
     setOpaque(true);
     startTimer(8);
 }
@@ -206,6 +234,13 @@ void WaveformGraph::timerCallback()
     {
         inputEnvelope->push(queue->popAllInput());
         outputEnvelope->push(queue->popAllOutput());
+        // Both envelopes share the picture's columns, so they must count their points alike.
+        // They do, within the block the audio thread may queue between the two pops, unless one
+        // queue dropped blocks the other kept: the envelope behind then repeats its newest point.
+        const auto slack = 2 * services::WaveformBufferQueueService::maxBlockSamples / juce::jmax(1, samplesPerPoint) + 1;
+        const auto lead = inputEnvelope->pointCount() - outputEnvelope->pointCount();
+        if (std::abs(lead) > slack)
+            (lead > 0 ? outputEnvelope : inputEnvelope)->catchUp(juce::jmax(inputEnvelope->pointCount(), outputEnvelope->pointCount()));
     }
     // The queues are drained every tick so they never fill up; the picture is redrawn every
     // fourth tick (31 per second). Each redraw hands the whole graph to the window system, which
@@ -221,6 +256,24 @@ void WaveformGraph::timerCallback()
     paintedExtent = extent;
 }
 
+void WaveformGraph::drawColumn(const juce::Image::BitmapData& pixels, int x, juce::int64 column, double pointsPerColumn,
+                               juce::PixelARGB background)
+{
+    const juce::PixelARGB gridColour = juce::Colour(0xff272727).getPixelARGB();
+    auto* pixel = pixels.getPixelPointer(x, 0);
+    for (int y = 0; y < pixels.height; ++y, pixel += pixels.lineStride)
+    {
+        const auto& shade = gridRows[(size_t) y] ? gridColour : background;
+        if (pixels.pixelFormat == juce::Image::RGB)
+            reinterpret_cast<juce::PixelRGB*>(pixel)->set(shade);
+        else
+            reinterpret_cast<juce::PixelARGB*>(pixel)->set(shade);
+    }
+    for (auto* envelope : { inputEnvelope.get(), outputEnvelope.get() }) // the input behind the output
+        if (envelope->isVisible())
+            envelope->drawColumn(pixels, x, column, pointsPerColumn);
+}
+
 void WaveformGraph::paint(juce::Graphics& g)
 {
     const int w = getWidth(), h = getHeight();
@@ -234,37 +287,74 @@ void WaveformGraph::paint(juce::Graphics& g)
         paintBackdrop(*this, g, getLocalBounds());
         return;
     }
+    if (w <= 0 || h <= 0)
+        return;
     // The graph is opaque: only the rounded corners show the window behind it.
     paintBackdrop(*this, g, cornerSquares(w, h, corner, true, ! multiBand));
     juce::Path clip;
     clip.addRoundedRectangle(0.0f, 0.0f, (float) w, (float) h, corner, corner, true, true, ! multiBand, ! multiBand);
     g.reduceClipRegion(clip);
 
-    // The grid and both envelopes go into one picture, drawn in one go: far cheaper than filling
-    // the envelopes as paths, whose outlines climb up and down every pixel column.
-    if (grid.getWidth() != w || grid.getHeight() != h)
+    // The grid and both envelopes are drawn as pixel columns straight into one picture (far
+    // cheaper than filling the envelopes as paths, whose outlines climb up and down every column)
+    // and only the columns new since the last redraw are drawn.
+    if (strip.getWidth() != w || strip.getHeight() != h)
     {
-        grid = juce::Image(juce::Image::RGB, w, h, false, juce::SoftwareImageType());
-        juce::Graphics gridGraphics(grid);
-        gridGraphics.fillAll(juce::Colour(0xff0a0a0a));
-        gridGraphics.setColour(juce::Colour(0xff272727));
-        for (int i = 1; i <= 10; ++i)
-            gridGraphics.fillRect(i * w / 10, 0, 1, h);
-        for (int j = 1; j <= 10; ++j)
-            gridGraphics.fillRect(0, j * h / 10, w, 1);
-        canvas = juce::Image(juce::Image::RGB, w, h, false, juce::SoftwareImageType());
+        strip = juce::Image(juce::Image::RGB, w, h, false, juce::SoftwareImageType());
+        gridRows.assign((size_t) h, false);
+        for (int j = 1; j < 10; ++j)
+            gridRows[(size_t) (j * h / 10)] = true;
+        gridColumns.clear();
+        for (int i = 1; i < 10; ++i)
+            gridColumns.push_back(i * w / 10);
+        gridStrip = juce::Image(juce::Image::RGB, (int) gridColumns.size(), h, false, juce::SoftwareImageType());
+        stripPointsPerColumn = 0.0;
     }
+
+    const double pointsPerColumn = (double) inputEnvelope->getVisibleSpan() / (double) w;
+    const auto newest = AudioVisualizer::newestCompleteColumn(
+        juce::jmin(inputEnvelope->pointCount(), outputEnvelope->pointCount()), pointsPerColumn);
+    const auto first = newest - w + 1;
+    const std::pair<bool, bool> visibility { inputEnvelope->isVisible(), outputEnvelope->isVisible() };
+    if (stripPointsPerColumn != pointsPerColumn || visibility != stripVisibility || newest < newestInStrip)
     {
-        const juce::Image::BitmapData from(grid, juce::Image::BitmapData::readOnly);
-        const juce::Image::BitmapData pixels(canvas, juce::Image::BitmapData::writeOnly);
-        const auto rows = g.getClipBounds().getIntersection(getLocalBounds());
-        for (int y = rows.getY(); y < rows.getBottom(); ++y)
-            std::memcpy(pixels.getLinePointer(y), from.getLinePointer(y), (size_t) (w * from.pixelStride));
-        for (auto* envelope : { inputEnvelope.get(), outputEnvelope.get() }) // the input behind the output
-            if (envelope->isVisible())
-                envelope->render(pixels);
+        stripPointsPerColumn = pointsPerColumn;
+        stripVisibility = visibility;
+        newestInStrip = first - 1;
     }
-    g.drawImageAt(canvas, 0, 0);
+    const auto background = juce::Colour(0xff0a0a0a).getPixelARGB();
+    {
+        const juce::Image::BitmapData pixels(strip, juce::Image::BitmapData::readWrite);
+        for (auto column = juce::jmax(newestInStrip + 1, first); column <= newest; ++column)
+            drawColumn(pixels, (int) (((column % w) + w) % w), column, pointsPerColumn, background);
+        newestInStrip = newest;
+
+        const juce::Image::BitmapData lines(gridStrip, juce::Image::BitmapData::readWrite);
+        for (size_t i = 0; i < gridColumns.size(); ++i)
+            drawColumn(lines, (int) i, first + gridColumns[i], pointsPerColumn, juce::Colour(0xff272727).getPixelARGB());
+    }
+    inputEnvelope->notePainted();
+    outputEnvelope->notePainted();
+
+    // The oldest column shown sits at `wrap` in the strip: the strip is drawn in two pieces.
+    const int wrap = (int) (((first % w) + w) % w);
+    {
+        const juce::Graphics::ScopedSaveState state(g);
+        g.reduceClipRegion(0, 0, w - wrap, h);
+        g.drawImageAt(strip, -wrap, 0);
+    }
+    if (wrap > 0)
+    {
+        const juce::Graphics::ScopedSaveState state(g);
+        g.reduceClipRegion(w - wrap, 0, wrap, h);
+        g.drawImageAt(strip, w - wrap, 0);
+    }
+    for (size_t i = 0; i < gridColumns.size(); ++i)
+    {
+        const juce::Graphics::ScopedSaveState state(g);
+        g.reduceClipRegion(gridColumns[i], 0, 1, h);
+        g.drawImageAt(gridStrip, gridColumns[i] - (int) i, 0);
+    }
 }
 
 void WaveformGraph::resized()

@@ -8,12 +8,16 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace components
 {
 /** A scrolling (minimum, maximum) envelope of a signal, one point per `samplesPerPoint` samples.
-    Its waveform graph draws it, with the other envelope and the grid, into one picture. */
+    Points are numbered from the first one appended; pixel column c of a picture in which
+    `pointsPerColumn` points share a column shows the points from c * pointsPerColumn up to
+    (c + 1) * pointsPerColumn. A column therefore looks the same whenever it is drawn, which lets
+    the waveform graph scroll its picture and draw only the columns that are new. */
 class AudioVisualizer : public juce::Component
 {
 public:
@@ -22,11 +26,28 @@ public:
     /** Merges the channels (the louder sample wins, sign kept) and appends the result. */
     void push(const std::vector<std::vector<float>>& channels);
     void pushSample(float value);
+    /** Appends one finished point; a point of exact silence becomes the hairline. */
+    void appendPoint(juce::Range<float> point);
+    /** Brings the point count up to `count` by repeating the newest point (points were lost). */
+    void catchUp(juce::int64 count);
+
     void setVisibleSpan(int span) { visibleSpan = juce::jlimit(1, capacity, span); }
     int getVisibleSpan() const noexcept { return visibleSpan; }
 
-    /** Draws the visible envelope into an RGB or ARGB picture of this component's size, one
-        vertical span per pixel column with anti-aliased ends. */
+    juce::int64 pointCount() const noexcept { return written; }
+    /** Point `index`, or an empty range for a point not (or no longer) held. */
+    juce::Range<float> pointAt(juce::int64 index) const noexcept;
+    juce::Range<float> newestPoint() const noexcept { return pointAt(written - 1); }
+
+    /** The newest column all of whose points have arrived, once `points` points have. */
+    static juce::int64 newestCompleteColumn(juce::int64 points, double pointsPerColumn) noexcept;
+
+    /** Draws column `column` of the envelope into pixel column `x` of an RGB or ARGB picture: one
+        vertical span with anti-aliased ends, over whatever the column holds. */
+    void drawColumn(const juce::Image::BitmapData& pixels, int x, juce::int64 column, double pointsPerColumn);
+
+    /** Draws the visible envelope across the whole picture, the newest complete column at its
+        right edge, and notes what was shown. */
     void render(const juce::Image::BitmapData& pixels);
 
     /** The largest absolute value among the points shown. */
@@ -34,10 +55,11 @@ public:
 
     /** False while the picture could not differ from the last one drawn (silence throughout). */
     bool needsRepaint() const noexcept;
+    /** Records that the picture now on screen shows every point held. */
+    void notePainted() noexcept { paintedAllHairline = hairlinePoints >= (int) held.size(); }
 
     struct Envelope
     {
-        juce::Array<juce::Range<float>> points;
         int samplesPerPoint = 96;
         float gatheringMin = 0.0f, gatheringMax = 0.0f;
         std::atomic<int> samplesLeft { 0 };
@@ -49,6 +71,8 @@ public:
     int visibleSpan;
 
 private:
+    std::vector<juce::Range<float>> held; // a ring: point i sits at i % size
+    juce::int64 written = 0;
     int hairlinePoints = 0; // how many of the newest points are the silence hairline
     bool paintedAllHairline = false;
     std::vector<float> merged;
@@ -96,9 +120,25 @@ public:
     std::shared_ptr<services::WaveformBufferQueueService> queue;
 
 private:
+    /** Lays the background and the grid's rows down pixel column `x`, then both envelopes'
+        column `column` over them. */
+    void drawColumn(const juce::Image::BitmapData& pixels, int x, juce::int64 column, double pointsPerColumn,
+                    juce::PixelARGB background);
+
     unsigned ticks = 0;
     float paintedExtent = 1.0f; // the loudest point shown by the last redraw (all rows at first)
-    juce::Image grid, canvas;
+
+    // The picture scrolls through `strip`, a ring of columns: column c sits at x = c % width. Only
+    // the columns that are new since the last redraw are drawn; a zoom or a resize starts afresh.
+    juce::Image strip;
+    juce::int64 newestInStrip = 0;
+    double stripPointsPerColumn = 0.0; // 0: nothing valid in the strip
+    std::pair<bool, bool> stripVisibility { true, true };
+    std::vector<bool> gridRows;
+    // The vertical grid lines stay where they are while the envelopes scroll under them: their
+    // columns are drawn afresh at each redraw.
+    std::vector<int> gridColumns;
+    juce::Image gridStrip;
 };
 } // namespace components
 

@@ -14,15 +14,16 @@ namespace
 {
 constexpr int width = 300, height = 120;
 
-/** An envelope of `points` points, point i spanning ranges(i), drawn into a transparent picture. */
+/** An envelope shown `span` points wide, after 2 * span points, point i spanning ranges(i), drawn
+    into a transparent picture. */
 template <typename Ranges>
-juce::Image drawEnvelope(int points, Ranges&& ranges)
+juce::Image drawEnvelope(int span, Ranges&& ranges)
 {
-    components::AudioVisualizer envelope(points, 1);
-    envelope.setVisibleSpan(points);
+    components::AudioVisualizer envelope(2 * span, 1);
+    envelope.setVisibleSpan(span);
     envelope.colour = juce::Colours::white;
-    for (int i = 0; i < points; ++i)
-        envelope.envelope.points.getReference(i) = ranges(i);
+    for (int i = 0; i < 2 * span; ++i)
+        envelope.appendPoint(ranges(i));
     envelope.setSize(width, height);
 
     juce::Image picture(juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
@@ -55,7 +56,7 @@ TEST(WaveformDrawing, EnvelopeCoversItsRangeAndNothingElse)
     {
         const auto picture = drawEnvelope(100, [&](int) { return juce::Range<float>(c.low, c.high); });
         const float top = 0.5f * height - 0.4f * height * c.high, bottom = 0.5f * height - 0.4f * height * c.low;
-        for (int x = 0; x < width - 4; ++x) // the last point sits a little short of the right edge
+        for (int x = 0; x < width; ++x)
             for (int y = 0; y < height; ++y)
             {
                 const float alpha = picture.getPixelAt(x, y).getFloatAlpha();
@@ -74,7 +75,7 @@ TEST(WaveformDrawing, EnvelopeCoversItsRangeAndNothingElse)
 TEST(WaveformDrawing, SilenceIsAOnePixelLine)
 {
     const auto picture = drawEnvelope(100, [](int) { return juce::Range<float>(-0.0005f, 0.0005f); });
-    for (int x = 0; x < width - 4; x += 37)
+    for (int x = 0; x < width; x += 37)
     {
         int strong = 0;
         double ink = 0.0;
@@ -97,7 +98,7 @@ TEST(WaveformDrawing, InkMatchesAPathFillOfTheSamePolygon)
     {
         juce::Random random(points);
         std::vector<juce::Range<float>> ranges;
-        for (int i = 0; i < points; ++i)
+        for (int i = 0; i < 2 * points; ++i)
         {
             const float centre = 0.6f * std::sin((float) i * 0.05f) + 0.2f * (random.nextFloat() - 0.5f);
             const float spread = 0.02f + 0.3f * random.nextFloat();
@@ -105,19 +106,23 @@ TEST(WaveformDrawing, InkMatchesAPathFillOfTheSamePolygon)
         }
         const auto drawn = drawEnvelope(points, [&](int i) { return ranges[(size_t) i]; });
 
+        // Point i lies at i / pointsPerColumn columns from the start; the picture ends with the
+        // newest column all of whose points have arrived.
+        const double pointsPerColumn = (double) points / width;
+        const auto first = components::AudioVisualizer::newestCompleteColumn(2 * points, pointsPerColumn) - width + 1;
         juce::Path polygon;
         polygon.startNewSubPath(0.0f, -ranges[0].getEnd());
-        for (int i = 1; i < points; ++i)
+        for (int i = 1; i < 2 * points; ++i)
             polygon.lineTo((float) i, -ranges[(size_t) i].getEnd());
-        for (int i = points - 1; i >= 0; --i)
+        for (int i = 2 * points - 1; i >= 0; --i)
             polygon.lineTo((float) i, -ranges[(size_t) i].getStart());
         polygon.closeSubPath();
         juce::Image filled(juce::Image::ARGB, width, height, true, juce::SoftwareImageType());
         {
             juce::Graphics g(filled);
             g.setColour(juce::Colours::white);
-            g.fillPath(polygon, juce::AffineTransform::scale((float) width / (float) points, 0.4f * height)
-                                    .translated(0.0f, 0.5f * height));
+            g.fillPath(polygon, juce::AffineTransform::scale((float) (1.0 / pointsPerColumn), 0.4f * height)
+                                    .translated((float) -first, 0.5f * height));
         }
 
         const auto ours = inkPerColumn(drawn), reference = inkPerColumn(filled);

@@ -379,14 +379,14 @@ TEST(WaveformGraph, SilenceDrawsAHairline)
 {
     components::AudioVisualizer envelope(2048, 96);
     envelope.push({ std::vector<float>(96 * 20, 0.0f) });
-    const auto newest = envelope.envelope.points.getLast();
+    const auto newest = envelope.newestPoint();
     EXPECT_FLOAT_EQ(newest.getStart(), -0.0005f);
     EXPECT_FLOAT_EQ(newest.getEnd(), 0.0005f);
 
     // A mono and a stereo push: the louder sample wins with its sign.
     envelope.push({ std::vector<float>(96, 0.1f), std::vector<float>(96, -0.6f) });
     envelope.push({ std::vector<float>(96, 0.0f) });
-    EXPECT_FLOAT_EQ(envelope.envelope.points.getLast().getStart(), -0.6f);
+    EXPECT_FLOAT_EQ(envelope.newestPoint().getStart(), -0.6f);
 }
 
 TEST(WaveformGraph, WheelZoomStaysWithinItsSpans)
