@@ -228,3 +228,56 @@ TEST(WaveformDrawing, GraphShowsTheCentreLineBeforeAnyAudio)
             lit += picture.getPixelAt(x, y).getBrightness() > 0.5f ? 1 : 0;
     EXPECT_EQ(lit, 36);
 }
+
+// The graph scrolls its picture and draws only the columns that arrived since the last redraw; after
+// any run of redraws, zooms included, it must show exactly what a graph drawing everything at once shows.
+TEST(WaveformDrawing, ScrollingShowsWhatAFreshDrawingShows)
+{
+    juce::Random random(7);
+    std::vector<float> input, output;
+    auto graphOf = [](int span) {
+        auto graph = std::make_unique<components::WaveformGraph>(nullptr, std::function<void(bool)> {});
+        graph->stopTimer();
+        graph->setWaveformState("singleBand");
+        graph->setSize(333, 150);
+        graph->inputEnvelope->setVisibleSpan(span);
+        graph->outputEnvelope->setVisibleSpan(span);
+        return graph;
+    };
+    auto picture = [](components::WaveformGraph& graph) { return graph.createComponentSnapshot(graph.getLocalBounds(), true, 1.0f); };
+
+    auto scrolling = graphOf(1024);
+    int span = 1024;
+    // Chunk sizes from less than a column to more than the whole width, and two zooms.
+    for (const int chunk : { 50, 96 * 3, 7, 96 * 40, 96 * 700, 1000, 96 * 2500, 5, 96 * 90 })
+    {
+        std::vector<float> in((size_t) chunk), out((size_t) chunk);
+        for (int i = 0; i < chunk; ++i)
+        {
+            const float loudness = 0.5f + 0.5f * std::sin((float) (input.size() + (size_t) i) * 0.0003f);
+            in[(size_t) i] = loudness * (2.0f * random.nextFloat() - 1.0f);
+            out[(size_t) i] = 0.7f * in[(size_t) i];
+        }
+        input.insert(input.end(), in.begin(), in.end());
+        output.insert(output.end(), out.begin(), out.end());
+        scrolling->inputEnvelope->push({ in });
+        scrolling->outputEnvelope->push({ out });
+        if (chunk == 96 * 700 || chunk == 5)
+        {
+            span = chunk == 5 ? 2048 : 300;
+            scrolling->inputEnvelope->setVisibleSpan(span);
+            scrolling->outputEnvelope->setVisibleSpan(span);
+        }
+        const auto shown = picture(*scrolling);
+
+        auto fresh = graphOf(span);
+        fresh->inputEnvelope->push({ input });
+        fresh->outputEnvelope->push({ output });
+        const auto expected = picture(*fresh);
+        int differing = 0;
+        for (int y = 0; y < expected.getHeight(); ++y)
+            for (int x = 0; x < expected.getWidth(); ++x)
+                differing += shown.getPixelAt(x, y) != expected.getPixelAt(x, y) ? 1 : 0;
+        ASSERT_EQ(differing, 0) << "after " << input.size() << " samples, span " << span;
+    }
+}
