@@ -4,7 +4,6 @@
 #include "gui/look_and_feel/BaseLookAndFeel.h"
 
 #include <cmath>
-#include <cstring>
 
 namespace components
 {
@@ -91,27 +90,30 @@ void SpectrumGraph::timerCallback()
 
     if (changed)
     {
-        repaint();
+        // Crossovers moved or a band was switched off: the segments change shape or colour.
+        invalidatePicture();
         changed = false;
     }
     if (nextFrameReady)
     {
         computeFrame();
         nextFrameReady = false;
-        // A frame that moves no point by half a pixel or more (steady noise, silence) is not drawn;
-        // otherwise only the rows from the highest point of the old or new curve down change.
-        const float halfPixel = 0.5f / (float) juce::jmax(1, getHeight());
-        float highest = 0.0f;
-        for (size_t i = 0; i < displayValues.size(); ++i)
-        {
-            changed = changed || std::abs(displayValues[i] - paintedValues[i]) >= halfPixel;
-            highest = juce::jmax(highest, displayValues[i], paintedValues[i]);
-        }
-        if (changed)
-        {
-            const int top = juce::jmax(0, (int) std::floor((1.0f - highest) * (float) getHeight()) - 4);
-            repaint(0, top, getWidth(), getHeight() - top);
-        }
+        showFrame();
+    }
+}
+
+void SpectrumGraph::showFrame()
+{
+    // A frame that moves no point by half a pixel or more (steady noise, silence) is not drawn.
+    const float halfPixel = 0.5f / (float) juce::jmax(1, getHeight());
+    bool moved = false;
+    for (size_t i = 0; i < displayValues.size() && ! moved; ++i)
+        moved = std::abs(displayValues[i] - paintedValues[i]) >= halfPixel;
+    if (moved && pictureValid)
+    {
+        const auto before = curveRows;
+        measureCurve();
+        markChanged(before);
     }
 }
 
@@ -151,55 +153,185 @@ void SpectrumGraph::buildSegment(juce::Path& path, int startPoint, float startX,
     path = path.createPathWithRoundedCorners(10.0f);
 }
 
-void SpectrumGraph::drawSegment(const juce::Image::BitmapData& canvas, int segment)
+SpectrumGraph::Rows SpectrumGraph::Rows::unitedWith(Rows other) const noexcept
 {
-    const float first = position(firstFrequency), last = position(lastFrequency);
-    if (segment == 0)
-        buildSegment(segmentPath, 1, low.point == 1 ? first : first, low.point, low.point == points - 1 ? last : low.position);
-    else if (segment == 1)
-        buildSegment(segmentPath, low.point, low.point == 1 ? first : low.position, high.point,
-                     high.point == points - 1 ? last : high.position);
-    else
-        buildSegment(segmentPath, high.point, high.point == 1 ? first : high.position, points - 1, last);
+    if (isEmpty())
+        return other;
+    if (other.isEmpty())
+        return *this;
+    return { juce::jmin(top, other.top), juce::jmax(end, other.end) };
+}
 
-    const int width = canvas.width, height = canvas.height;
-    if (segmentPath.isEmpty() || width <= 0 || height <= 1)
+void SpectrumGraph::setActiveSegment(int segment)
+{
+    if (segment != activeSegment)
+        invalidatePicture();
+    activeSegment = segment;
+}
+
+void SpectrumGraph::invalidatePicture()
+{
+    pictureValid = false;
+    repaint();
+    requestedRepaints.add(getLocalBounds());
+}
+
+void SpectrumGraph::measureCurve()
+{
+    paintedValues = displayValues;
+    const int width = getWidth(), height = getHeight();
+    curveRows.assign((size_t) juce::jmax(0, width), Rows {});
+    if (width <= 0 || height <= 1)
         return;
 
-    // The curve as short lines in pixels, gathered per pixel column: how much of the column's
-    // width it crosses, its mean height there (the top of the fill) and its highest and lowest
-    // points (the extent of the one-pixel line).
-    int firstColumn = width, lastColumn = -1;
-    std::fill(columns.begin(), columns.end(), Column {});
-    juce::PathFlatteningIterator lines(segmentPath, pathTransform, 0.25f);
-    while (lines.next())
+    const float first = position(firstFrequency), last = position(lastFrequency);
+    for (int segment = 0; segment < 3; ++segment)
     {
-        float x1 = lines.x1, y1 = lines.y1, x2 = lines.x2, y2 = lines.y2;
-        if (x2 < x1)
-        {
-            std::swap(x1, x2);
-            std::swap(y1, y2);
-        }
-        if (x2 <= 0.0f || x1 >= (float) width)
+        auto& columns = segmentColumns[(size_t) segment];
+        columns.assign((size_t) width, Column {});
+        auto& [firstColumn, lastColumn] = segmentExtent[(size_t) segment];
+        firstColumn = width;
+        lastColumn = -1;
+        if (bandHidden[(size_t) segment])
             continue;
-        const int from = juce::jlimit(0, width - 1, (int) std::floor(x1));
-        const int to = juce::jlimit(0, width - 1, (int) std::floor(x2));
-        const float slope = x2 > x1 ? (y2 - y1) / (x2 - x1) : 0.0f;
-        for (int c = from; c <= to; ++c)
+        if (segment == 0)
+            buildSegment(segmentPath, 1, first, low.point, low.point == points - 1 ? last : low.position);
+        else if (segment == 1)
+            buildSegment(segmentPath, low.point, low.point == 1 ? first : low.position, high.point,
+                         high.point == points - 1 ? last : high.position);
+        else
+            buildSegment(segmentPath, high.point, high.point == 1 ? first : high.position, points - 1, last);
+        if (segmentPath.isEmpty())
+            continue;
+
+        // The curve as short lines in pixels, gathered per pixel column: how much of the column's
+        // width it crosses, its mean height there (the top of the fill) and its highest and lowest
+        // points (the extent of the one-pixel line).
+        juce::PathFlatteningIterator lines(segmentPath, pathTransform, 0.25f);
+        while (lines.next())
         {
-            const float a = juce::jmax(x1, (float) c), b = juce::jmin(x2, (float) (c + 1));
-            const float ya = x2 > x1 ? y1 + slope * (a - x1) : y1;
-            const float yb = x2 > x1 ? y1 + slope * (b - x1) : y2;
-            auto& column = columns[(size_t) c];
-            firstColumn = juce::jmin(firstColumn, c);
-            lastColumn = juce::jmax(lastColumn, c);
-            const float across = juce::jmax(0.0f, b - a);
-            column.across += across;
-            column.heightTimesAcross += 0.5f * (ya + yb) * across;
-            column.highest = juce::jmin(column.highest, juce::jmin(ya, yb));
-            column.lowest = juce::jmax(column.lowest, juce::jmax(ya, yb));
+            float x1 = lines.x1, y1 = lines.y1, x2 = lines.x2, y2 = lines.y2;
+            if (x2 < x1)
+            {
+                std::swap(x1, x2);
+                std::swap(y1, y2);
+            }
+            if (x2 <= 0.0f || x1 >= (float) width)
+                continue;
+            const int from = juce::jlimit(0, width - 1, (int) std::floor(x1));
+            const int to = juce::jlimit(0, width - 1, (int) std::floor(x2));
+            const float slope = x2 > x1 ? (y2 - y1) / (x2 - x1) : 0.0f;
+            for (int c = from; c <= to; ++c)
+            {
+                const float a = juce::jmax(x1, (float) c), b = juce::jmin(x2, (float) (c + 1));
+                const float ya = x2 > x1 ? y1 + slope * (a - x1) : y1;
+                const float yb = x2 > x1 ? y1 + slope * (b - x1) : y2;
+                auto& column = columns[(size_t) c];
+                firstColumn = juce::jmin(firstColumn, c);
+                lastColumn = juce::jmax(lastColumn, c);
+                const float across = juce::jmax(0.0f, b - a);
+                column.across += across;
+                column.heightTimesAcross += 0.5f * (ya + yb) * across;
+                column.highest = juce::jmin(column.highest, juce::jmin(ya, yb));
+                column.lowest = juce::jmax(column.lowest, juce::jmax(ya, yb));
+            }
+        }
+
+        // Below the rows noted here a column holds only the fill, which stays as it is from one
+        // frame to the next: only these rows can change.
+        for (int c = firstColumn; c <= lastColumn; ++c)
+        {
+            const auto& column = columns[(size_t) c];
+            if (column.lowest < column.highest)
+                continue;
+            Rows rows;
+            if (column.across > 0.0f)
+            {
+                const int topRow = juce::jmin(height - 1, (int) juce::jlimit(1.0f, (float) height, column.heightTimesAcross / column.across));
+                rows = { topRow, topRow + 1 };
+            }
+            const float top = juce::jlimit(1.0f, (float) height, column.highest - 0.5f);
+            const float bottom = juce::jlimit(1.0f, (float) height, column.lowest + 0.5f);
+            if (bottom > top)
+                rows = rows.unitedWith({ juce::jmin(height - 1, (int) top), juce::jmin(height - 1, (int) bottom) + 1 });
+            curveRows[(size_t) c] = curveRows[(size_t) c].unitedWith(rows);
         }
     }
+}
+
+void SpectrumGraph::markChanged(const std::vector<Rows>& before)
+{
+    const int width = (int) curveRows.size();
+    if ((int) before.size() != width || (int) rowsToDraw.size() != width)
+    {
+        invalidatePicture();
+        return;
+    }
+
+    // Each column's rows that may differ are those its curve occupied before or occupies now.
+    // The repaint asks for strips of neighbouring columns: one rectangle per column would cost
+    // more in handling than it saves in pixels, one rectangle for all would repaint the quiet
+    // columns between the moving ones. A column joins the strip on its left while that adds fewer
+    // pixels than a strip of its own costs.
+    constexpr int costOfAStrip = 2048; // in pixels
+    juce::Rectangle<int> strip;
+    auto flush = [&] {
+        if (! strip.isEmpty())
+        {
+            repaint(strip);
+            requestedRepaints.add(strip);
+        }
+        strip = {};
+    };
+    for (int c = 0; c < width; ++c)
+    {
+        const auto changed = before[(size_t) c].unitedWith(curveRows[(size_t) c]);
+        if (changed.isEmpty())
+            continue;
+        auto& pending = rowsToDraw[(size_t) c];
+        pending = pending.unitedWith(changed);
+
+        const juce::Rectangle<int> own(c, changed.top, 1, changed.end - changed.top);
+        if (strip.isEmpty())
+        {
+            strip = own;
+            continue;
+        }
+        const auto joined = strip.getUnion(own);
+        if (joined.getWidth() * joined.getHeight() <= strip.getWidth() * strip.getHeight() + own.getHeight() + costOfAStrip)
+            strip = joined;
+        else
+        {
+            flush();
+            strip = own;
+        }
+    }
+    flush();
+}
+
+void SpectrumGraph::drawChangedRows(const juce::Image::BitmapData& canvas)
+{
+    const auto backgroundPixel = background.getPixelARGB(), topLinePixel = topLine.getPixelARGB();
+    for (int c = 0; c < canvas.width && c < (int) rowsToDraw.size(); ++c)
+    {
+        const auto rows = rowsToDraw[(size_t) c];
+        auto* pixel = canvas.getPixelPointer(c, juce::jmax(0, rows.top));
+        for (int y = juce::jmax(0, rows.top); y < juce::jmin(canvas.height, rows.end); ++y, pixel += canvas.lineStride)
+            reinterpret_cast<juce::PixelRGB*>(pixel)->set(y == 0 ? topLinePixel : backgroundPixel);
+    }
+    for (int segment = 0; segment < 3; ++segment)
+        if (! bandHidden[(size_t) segment])
+            drawSegmentRows(canvas, segment);
+    std::fill(rowsToDraw.begin(), rowsToDraw.end(), Rows {});
+}
+
+void SpectrumGraph::drawSegmentRows(const juce::Image::BitmapData& canvas, int segment)
+{
+    const int width = canvas.width, height = canvas.height;
+    const auto& columns = segmentColumns[(size_t) segment];
+    const auto [firstColumn, lastColumn] = segmentExtent[(size_t) segment];
+    if ((int) columns.size() != width || (int) rowsToDraw.size() != width || height <= 1)
+        return;
 
     const bool active = segment == activeSegment;
     const auto& fillRows = active ? activeRows : greyRows;
@@ -207,19 +339,25 @@ void SpectrumGraph::drawSegment(const juce::Image::BitmapData& canvas, int segme
     for (int c = firstColumn; c <= lastColumn; ++c)
     {
         const auto& column = columns[(size_t) c];
-        if (column.lowest < column.highest)
+        const auto rows = rowsToDraw[(size_t) c];
+        if (column.lowest < column.highest || rows.isEmpty())
             continue;
+        const int from = juce::jmax(0, rows.top), to = juce::jmin(height, rows.end); // rows drawn: [from, to)
         const float across = juce::jmin(1.0f, column.across);
         auto* base = canvas.getPixelPointer(c, 0);
         auto pixelAt = [&](int y) -> juce::PixelRGB& { return *reinterpret_cast<juce::PixelRGB*>(base + y * canvas.lineStride); };
+        auto coverRow = [&](int y, juce::PixelARGB colour, float amount) {
+            if (y >= from && y < to)
+                cover(pixelAt(y), colour, amount);
+        };
 
         // The fill, from the curve down to the bottom, in the gradient's colour for each row.
         if (across > 0.0f)
         {
             const float top = juce::jlimit(1.0f, (float) height, column.heightTimesAcross / column.across);
             const int topRow = juce::jmin(height - 1, (int) top);
-            cover(pixelAt(topRow), fillRows[(size_t) topRow], ((float) (topRow + 1) - top) * across);
-            for (int y = topRow + 1; y < height; ++y)
+            coverRow(topRow, fillRows[(size_t) topRow], ((float) (topRow + 1) - top) * across);
+            for (int y = juce::jmax(topRow + 1, from); y < to; ++y)
                 cover(pixelAt(y), fillRows[(size_t) y], across);
         }
 
@@ -236,23 +374,22 @@ void SpectrumGraph::drawSegment(const juce::Image::BitmapData& canvas, int segme
         const int firstRow = juce::jmin(height - 1, (int) top), lastRow = juce::jmin(height - 1, (int) bottom);
         if (firstRow == lastRow)
         {
-            cover(pixelAt(firstRow), line, (bottom - top) * weight);
+            coverRow(firstRow, line, (bottom - top) * weight);
             continue;
         }
-        cover(pixelAt(firstRow), line, ((float) (firstRow + 1) - top) * weight);
-        for (int y = firstRow + 1; y < lastRow; ++y)
+        coverRow(firstRow, line, ((float) (firstRow + 1) - top) * weight);
+        for (int y = juce::jmax(firstRow + 1, from); y < juce::jmin(lastRow, to); ++y)
             cover(pixelAt(y), line, weight);
-        cover(pixelAt(lastRow), line, (bottom - (float) lastRow) * weight);
+        coverRow(lastRow, line, (bottom - (float) lastRow) * weight);
     }
 }
 
 void SpectrumGraph::paint(juce::Graphics& g)
 {
-    paintedValues = displayValues;
     const int w = getWidth(), h = getHeight();
     if (w <= 0 || h <= 0)
         return;
-    if ((int) columns.size() != w || (int) activeRows.size() != h)
+    if ((int) curveRows.size() != w || (int) activeRows.size() != h)
         resized();
     float corner = 14.0f;
     if (auto* baseLookAndFeel = dynamic_cast<look_and_feel::BaseLookAndFeel*>(&getLookAndFeel()))
@@ -261,35 +398,24 @@ void SpectrumGraph::paint(juce::Graphics& g)
     // The graph is opaque: only the rounded bottom corners show the window behind it.
     paintBackdrop(*this, g, cornerSquares(w, h, corner, false, true));
 
-    // Background, segments and top line go into one picture, drawn in one go: far cheaper than
-    // filling and stroking the segments as paths, whose outlines climb up and down every column.
+    // Background, segments and top line are drawn as pixel columns into one picture that is kept
+    // from one paint to the next: only the rows where the curve was or now is are drawn again.
     if (picture.getWidth() != w || picture.getHeight() != h)
-        picture = juce::Image(juce::Image::RGB, w, h, false, juce::SoftwareImageType());
     {
-        // Only the rows being redrawn are cleared; the segments are drawn whole.
-        const juce::Image::BitmapData pixels(picture, juce::Image::BitmapData::writeOnly);
-        const auto rows = g.getClipBounds().getIntersection(getLocalBounds());
-        const auto backgroundPixel = background.getPixelARGB(), topLinePixel = topLine.getPixelARGB();
-        const juce::uint8* blankRow = nullptr;
-        for (int y = rows.getY(); y < rows.getBottom(); ++y)
-        {
-            auto* row = pixels.getLinePointer(y);
-            if (y > 0 && blankRow != nullptr)
-            {
-                std::memcpy(row, blankRow, (size_t) (w * pixels.pixelStride));
-                continue;
-            }
-            auto* pixel = reinterpret_cast<juce::PixelRGB*>(row);
-            const auto colour = y == 0 ? topLinePixel : backgroundPixel;
-            for (int x = 0; x < w; ++x)
-                pixel[x].set(colour);
-            if (y > 0)
-                blankRow = row;
-        }
-        for (int segment = 0; segment < 3; ++segment)
-            if (! bandHidden[(size_t) segment])
-                drawSegment(pixels, segment);
+        picture = juce::Image(juce::Image::RGB, w, h, false, juce::SoftwareImageType());
+        pictureValid = false;
     }
+    if (! pictureValid)
+    {
+        measureCurve();
+        rowsToDraw.assign((size_t) w, Rows { 0, h });
+        pictureValid = true;
+    }
+    {
+        const juce::Image::BitmapData pixels(picture, juce::Image::BitmapData::readWrite);
+        drawChangedRows(pixels);
+    }
+    requestedRepaints.clear();
 
     juce::Path clip;
     clip.addRectangle(0.0f, 0.0f, (float) w, 20.0f);
@@ -316,7 +442,9 @@ void SpectrumGraph::resized()
         activeRows[y] = activeFill.getColourAtPosition(proportion).getPixelARGB();
         greyRows[y] = greyFill.getColourAtPosition(proportion).getPixelARGB();
     }
-    columns.resize((size_t) juce::jmax(0, getWidth()));
+    curveRows.assign((size_t) juce::jmax(0, getWidth()), Rows {});
+    rowsToDraw.assign(curveRows.size(), Rows {});
+    pictureValid = false;
 }
 
 int SpectrumGraph::hitTestSegment(float pixelX) const

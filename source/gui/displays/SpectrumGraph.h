@@ -8,6 +8,7 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace components
@@ -24,7 +25,7 @@ public:
     void paint(juce::Graphics&) override;
     void resized() override;
 
-    void setActiveSegment(int segment) { activeSegment = segment; }
+    void setActiveSegment(int segment);
     int getActiveSegment() const noexcept { return activeSegment; }
     void setBandFreqTolerance(int tolerance) { bandFreqTolerance = tolerance; }
     int getBandFreqTolerance() const noexcept { return bandFreqTolerance; }
@@ -43,6 +44,10 @@ public:
 
     /** Runs the frame computation on the captured samples (exposed for tests). */
     void computeFrame();
+    /** Shows new display values: redraws where the curve moved (exposed for tests). */
+    void showFrame();
+    /** The areas asked to be repainted since the last paint (exposed for tests). */
+    juce::RectangleList<int> requestedRepaints;
 
     std::function<bool()> band1Off, band2Off, band3Off;
     std::function<double()> sampleRateSource;
@@ -68,7 +73,7 @@ public:
 
     float sampleRate = 44100.0f;
     std::array<float, points> displayValues {};
-    std::array<float, points> paintedValues {}; // what the last paint showed
+    std::array<float, points> paintedValues {}; // what the picture shows (or will at the next paint)
     std::array<float, fftSize> fifo {};
     std::array<float, 2 * fftSize> fftBuffer {};
     int fifoIndex = 0;
@@ -77,7 +82,6 @@ public:
 private:
     static Crossover crossoverFor(float frequency);
     void buildSegment(juce::Path& path, int startPoint, float startX, int endPoint, float endX) const;
-    void drawSegment(const juce::Image::BitmapData& canvas, int segment);
 
     /** What a segment's curve does within one pixel column. */
     struct Column
@@ -87,9 +91,33 @@ private:
         float highest = 1.0e9f, lowest = -1.0e9f;
     };
 
+    /** Rows [top, end) of one pixel column. */
+    struct Rows
+    {
+        int top = 0, end = 0;
+        bool isEmpty() const noexcept { return end <= top; }
+        Rows unitedWith(Rows other) const noexcept;
+    };
+
+    /** Works out where each segment's curve runs through each pixel column, from the display
+        values, and which rows of each column the curve's top edge and line occupy. */
+    void measureCurve();
+    /** The columns' rows that changed are to be drawn again at the next paint; asks for the
+        repaint of a few strips that cover them. */
+    void markChanged(const std::vector<Rows>& before);
+    /** Draws the rows to be drawn again: background, then each segment's fill and line. */
+    void drawChangedRows(const juce::Image::BitmapData& canvas);
+    void drawSegmentRows(const juce::Image::BitmapData& canvas, int segment);
+    /** The whole picture is to be drawn again. */
+    void invalidatePicture();
+
     const juce::Colour accent { 0xffeda960 }, grey { 0xffb0b0b0 }, background { 0xff0a0a0a }, topLine { 0xff272727 };
     std::vector<juce::PixelARGB> activeRows, greyRows;
-    std::vector<Column> columns;
+    std::array<std::vector<Column>, 3> segmentColumns;
+    std::array<std::pair<int, int>, 3> segmentExtent {}; // first and last column each segment touches
+    std::vector<Rows> curveRows;  // per column: the rows the curve's edge and line occupy
+    std::vector<Rows> rowsToDraw; // per column: the rows the next paint draws again
+    bool pictureValid = false;
     juce::AffineTransform pathTransform;
     juce::dsp::FFT fft { fftOrder };
     juce::dsp::WindowingFunction<float> window { (size_t) fftSize, juce::dsp::WindowingFunction<float>::hann, true };

@@ -1,5 +1,6 @@
 #include "core/VorelAudioProcessor.h"
 #include "gui/displays/LevelMeter.h"
+#include "gui/displays/SpectrumGraph.h"
 #include "gui/displays/WaveformGraph.h"
 #include "gui/framework/GUIDefinitionBase.h"
 #include "gui/layout/Layout.h"
@@ -279,5 +280,63 @@ TEST(WaveformDrawing, ScrollingShowsWhatAFreshDrawingShows)
             for (int x = 0; x < expected.getWidth(); ++x)
                 differing += shown.getPixelAt(x, y) != expected.getPixelAt(x, y) ? 1 : 0;
         ASSERT_EQ(differing, 0) << "after " << input.size() << " samples, span " << span;
+    }
+}
+
+// The spectrum keeps its picture and draws again only the rows where the curve was or now is, and
+// asks for the repaint of strips around them. After each frame the picture must be exactly what a
+// fresh drawing of the same values shows, and every pixel that changed must lie in those strips.
+TEST(SpectrumDrawing, RedrawingWhereTheCurveMovedShowsWhatAFreshDrawingShows)
+{
+    auto graphOf = [] {
+        auto graph = std::make_unique<components::SpectrumGraph>(nullptr);
+        graph->stopTimer();
+        graph->setSize(617, 171);
+        graph->setActiveSegment(1);
+        return graph;
+    };
+    auto picture = [](components::SpectrumGraph& graph) { return graph.createComponentSnapshot(graph.getLocalBounds(), true, 1.0f); };
+
+    juce::Random random(11);
+    auto shape = [&](float loudness, float roughness) {
+        std::array<float, components::SpectrumGraph::points> values {};
+        for (size_t i = 0; i < values.size(); ++i)
+        {
+            const float tilt = 1.0f - 0.5f * (float) i / (float) values.size();
+            values[i] = juce::jlimit(0.0f, 1.0f, loudness * tilt + roughness * (random.nextFloat() - 0.5f));
+        }
+        return values;
+    };
+    struct Frame
+    {
+        const char* name;
+        float loudness, roughness;
+    };
+    const Frame frames[] = { { "hit", 0.9f, 0.2f },     { "decay", 0.7f, 0.2f },   { "same again", 0.7f, 0.0f },
+                             { "quiet", 0.2f, 0.05f }, { "silence", 0.0f, 0.0f }, { "full", 1.0f, 0.0f },
+                             { "rough", 0.5f, 0.8f } };
+
+    auto graph = graphOf();
+    auto before = picture(*graph);
+    for (const auto& frame : frames)
+    {
+        graph->displayValues = shape(frame.loudness, frame.roughness);
+        graph->showFrame();
+        const auto requested = graph->requestedRepaints;
+        const auto after = picture(*graph);
+
+        auto fresh = graphOf();
+        fresh->displayValues = graph->displayValues;
+        const auto expected = picture(*fresh);
+        int differing = 0, outside = 0;
+        for (int y = 0; y < after.getHeight(); ++y)
+            for (int x = 0; x < after.getWidth(); ++x)
+            {
+                differing += after.getPixelAt(x, y) != expected.getPixelAt(x, y) ? 1 : 0;
+                outside += after.getPixelAt(x, y) != before.getPixelAt(x, y) && ! requested.containsPoint(x, y) ? 1 : 0;
+            }
+        EXPECT_EQ(differing, 0) << frame.name;
+        EXPECT_EQ(outside, 0) << frame.name << ": changed pixels outside the repainted strips";
+        before = after;
     }
 }
