@@ -44,8 +44,18 @@ struct Case
     bool signal;
 };
 
+/** Lies over the whole editor without drawing anything: JUCE paints it in every repaint pass of
+    the window, so its paint calls count the passes. */
+struct PassCounter : juce::Component
+{
+    PassCounter() { setInterceptsMouseClicks(false, false); }
+    void paint(juce::Graphics&) override { ++passes; }
+    int passes = 0;
+};
+
 struct Figures
 {
+    double passesPerSecond = 0.0;
     double messageThread = 0.0; // share of one core
     double otherThreads = 0.0;  // the whole process minus the message and audio threads
     double audioThread = 0.0;
@@ -75,6 +85,9 @@ Figures run(const Case& c, double seconds)
     editor->setTopLeftPosition(0, 0);
     editor->addToDesktop(juce::ComponentPeer::windowIsTemporary);
     editor->setVisible(true);
+    PassCounter counter;
+    editor->addAndMakeVisible(counter);
+    counter.setBounds(editor->getLocalBounds());
 
     const auto loop = vorel::cli::makeDrumLoop(sampleRate, 4);
     std::atomic<bool> stop { false };
@@ -111,6 +124,7 @@ Figures run(const Case& c, double seconds)
     while (std::chrono::steady_clock::now() < settle)
         juce::dispatchNextMessageOnSystemQueue(false);
 
+    const int passesBefore = counter.passes;
     const double threadStart = cpuSeconds(CLOCK_THREAD_CPUTIME_ID);
     const double processStart = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID);
     const auto wallStart = std::chrono::steady_clock::now();
@@ -122,15 +136,18 @@ Figures run(const Case& c, double seconds)
     const double thread = cpuSeconds(CLOCK_THREAD_CPUTIME_ID) - threadStart;
     const double process = cpuSeconds(CLOCK_PROCESS_CPUTIME_ID) - processStart;
 
+    const int passes = counter.passes - passesBefore;
+
     stop.store(true);
     audio.join();
+    editor->removeChildComponent(&counter);
     editor->removeFromDesktop();
     editor.reset();
     processor.releaseResources();
 
     // The audio thread's time covers settling too; scale it to the timed span for the subtraction.
     const double audioShare = audioCpu.load() / (wall + 0.5);
-    return { thread / wall, juce::jmax(0.0, process / wall - thread / wall - audioShare), audioShare };
+    return { passes / wall, thread / wall, juce::jmax(0.0, process / wall - thread / wall - audioShare), audioShare };
 }
 } // namespace
 
@@ -177,7 +194,7 @@ int main(int argc, char** argv)
         };
         std::printf("editor displays, message thread CPU as a share of one core (%.0f s each, 44.1 kHz, %d-sample blocks)\n",
                     seconds, blockSize);
-        std::printf("%-5s %-12s %-8s %10s %10s %10s\n", "size", "state", "input", "message", "other", "audio");
+        std::printf("%-5s %-12s %-8s %10s %10s %10s %10s\n", "size", "state", "input", "message", "other", "audio", "passes/s");
         for (const auto& c : cases)
         {
             const std::string name = std::string(c.size) + " " + c.state;
@@ -190,8 +207,9 @@ int main(int argc, char** argv)
                 status = 1;
                 break;
             }
-            std::printf("%-5s %-12s %-8s %9.1f%% %9.1f%% %9.1f%%\n", c.size, c.state, c.signal ? "loop" : "silence",
-                        100.0 * figures.messageThread, 100.0 * figures.otherThreads, 100.0 * figures.audioThread);
+            std::printf("%-5s %-12s %-8s %9.1f%% %9.1f%% %9.1f%% %10.0f\n", c.size, c.state, c.signal ? "loop" : "silence",
+                        100.0 * figures.messageThread, 100.0 * figures.otherThreads, 100.0 * figures.audioThread,
+                        figures.passesPerSecond);
             std::fflush(stdout);
         }
     }

@@ -402,6 +402,9 @@ juce::Image renderEditor(const std::string& size, const std::string& state, doub
                 timer->timerCallback();
     }
 
+    if (waveform != nullptr)
+        waveform->advance();
+
     // The band buttons follow the crossover thumbs (values whose listeners are told
     // asynchronously) at their next paint: paint, deliver the messages, paint again.
     for (int pass = 0; pass < 2; ++pass)

@@ -8,6 +8,18 @@ namespace zel::components
 LevelMeter::LevelMeter(int topFrameToUse) : topFrame(topFrameToUse)
 {
     // No image cache: the picture is one frame of the strip, drawn as fast as a cached copy.
+    vblank = juce::VBlankAttachment(this, [this] {
+        // Only a different frame is worth a repaint, and only where it differs from the one
+        // shown: a steady or silent meter costs nothing, a moving one the rows its bar moved over.
+        if (! isVisible() || ! frames.isNewFrame())
+            return;
+        const int frame = frameIndex();
+        if (frame != displayedFrame)
+        {
+            repaint(changedArea(displayedFrame < 0 ? shownFrame : displayedFrame, frame));
+            displayedFrame = frame;
+        }
+    });
 }
 
 LevelMeter::~LevelMeter()
@@ -28,11 +40,7 @@ void LevelMeter::timerCallback()
         const double k = level < currentLevel ? fallCoefficient : riseCoefficient;
         currentLevel = (1.0 - k) * currentLevel + k * level;
     }
-    // Only a different frame is worth a repaint, and only where it differs from the one shown:
-    // a steady or silent meter costs nothing, a moving one the rows its bar moved over.
-    const int frame = frameIndex();
-    if (frame != shownFrame)
-        repaint(changedArea(shownFrame, frame));
+    // The picture follows at the next display frame, with the other displays.
 }
 
 void LevelMeter::resized()
@@ -138,8 +146,11 @@ void LevelMeter::paint(juce::Graphics& g)
 
     findFrameCount();
 
-    const int index = juce::jlimit(0, frameCount - 1, frameIndex());
-    shownFrame = frameIndex();
+    // The frame last asked for, whose changed area was repainted; the level's own frame when no
+    // display frame has come yet (a picture taken without a window).
+    const int frame = displayedFrame >= 0 ? displayedFrame : frameIndex();
+    const int index = juce::jlimit(0, frameCount - 1, frame);
+    shownFrame = frame;
     if (h >= w)
     {
         const int frameWidth = image.getWidth() / frameCount;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/displays/DisplayFrames.h"
 #include "gui/framework/CustomImage.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -44,7 +45,10 @@ private:
     /** For each frame, the area (in this component) where it differs from the frame before. */
     void measureSteps();
 
-    int shownFrame = -1; // the frame index of the last paint
+    int shownFrame = -1;     // the frame index of the last paint
+    int displayedFrame = -1; // the frame the displays' last frame asked for (none yet: the level's own)
     std::vector<juce::Rectangle<int>> steps;
+    ::components::DisplayFrames frames;
+    juce::VBlankAttachment vblank; // last: it refers to this component
 };
 } // namespace zel::components

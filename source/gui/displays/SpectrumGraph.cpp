@@ -43,6 +43,15 @@ SpectrumGraph::SpectrumGraph(std::shared_ptr<services::SpectrumBufferQueueServic
     // No image cache: the graph is drawn again only when its picture changes, and then all of it.
     setOpaque(true);
     startTimer(8);
+    vblank = juce::VBlankAttachment(this, [this] {
+        // Asked at every blank, so that a frame computed in the middle of a display frame waits
+        // for the start of the next one, where the other displays redraw too.
+        if (frames.isNewFrame() && frameToShow)
+        {
+            frameToShow = false;
+            showFrame();
+        }
+    });
 }
 
 SpectrumGraph::~SpectrumGraph()
@@ -98,7 +107,7 @@ void SpectrumGraph::timerCallback()
     {
         computeFrame();
         nextFrameReady = false;
-        showFrame();
+        frameToShow = true; // drawn at the next display frame, with the other displays
     }
 }
 
@@ -153,15 +162,6 @@ void SpectrumGraph::buildSegment(juce::Path& path, int startPoint, float startX,
     path = path.createPathWithRoundedCorners(10.0f);
 }
 
-SpectrumGraph::Rows SpectrumGraph::Rows::unitedWith(Rows other) const noexcept
-{
-    if (isEmpty())
-        return other;
-    if (other.isEmpty())
-        return *this;
-    return { juce::jmin(top, other.top), juce::jmax(end, other.end) };
-}
-
 void SpectrumGraph::setActiveSegment(int segment)
 {
     if (segment != activeSegment)
@@ -180,7 +180,7 @@ void SpectrumGraph::measureCurve()
 {
     paintedValues = displayValues;
     const int width = getWidth(), height = getHeight();
-    curveRows.assign((size_t) juce::jmax(0, width), Rows {});
+    curveRows.assign((size_t) juce::jmax(0, width), ColumnRows {});
     if (width <= 0 || height <= 1)
         return;
 
@@ -244,7 +244,7 @@ void SpectrumGraph::measureCurve()
             const auto& column = columns[(size_t) c];
             if (column.lowest < column.highest)
                 continue;
-            Rows rows;
+            ColumnRows rows;
             if (column.across > 0.0f)
             {
                 const int topRow = juce::jmin(height - 1, (int) juce::jlimit(1.0f, (float) height, column.heightTimesAcross / column.across));
@@ -259,7 +259,7 @@ void SpectrumGraph::measureCurve()
     }
 }
 
-void SpectrumGraph::markChanged(const std::vector<Rows>& before)
+void SpectrumGraph::markChanged(const std::vector<ColumnRows>& before)
 {
     const int width = (int) curveRows.size();
     if ((int) before.size() != width || (int) rowsToDraw.size() != width)
@@ -269,44 +269,16 @@ void SpectrumGraph::markChanged(const std::vector<Rows>& before)
     }
 
     // Each column's rows that may differ are those its curve occupied before or occupies now.
-    // The repaint asks for strips of neighbouring columns: one rectangle per column would cost
-    // more in handling than it saves in pixels, one rectangle for all would repaint the quiet
-    // columns between the moving ones. A column joins the strip on its left while that adds fewer
-    // pixels than a strip of its own costs.
-    constexpr int costOfAStrip = 2048; // in pixels
-    juce::Rectangle<int> strip;
-    auto flush = [&] {
-        if (! strip.isEmpty())
-        {
-            repaint(strip);
-            requestedRepaints.add(strip);
-        }
-        strip = {};
-    };
-    for (int c = 0; c < width; ++c)
+    std::vector<ColumnRows> changed((size_t) width);
+    for (size_t c = 0; c < changed.size(); ++c)
     {
-        const auto changed = before[(size_t) c].unitedWith(curveRows[(size_t) c]);
-        if (changed.isEmpty())
-            continue;
-        auto& pending = rowsToDraw[(size_t) c];
-        pending = pending.unitedWith(changed);
-
-        const juce::Rectangle<int> own(c, changed.top, 1, changed.end - changed.top);
-        if (strip.isEmpty())
-        {
-            strip = own;
-            continue;
-        }
-        const auto joined = strip.getUnion(own);
-        if (joined.getWidth() * joined.getHeight() <= strip.getWidth() * strip.getHeight() + own.getHeight() + costOfAStrip)
-            strip = joined;
-        else
-        {
-            flush();
-            strip = own;
-        }
+        changed[c] = before[c].unitedWith(curveRows[c]);
+        rowsToDraw[c] = rowsToDraw[c].unitedWith(changed[c]);
     }
-    flush();
+    coverColumns(changed, [this](juce::Rectangle<int> area) {
+        repaint(area);
+        requestedRepaints.add(area);
+    });
 }
 
 void SpectrumGraph::drawChangedRows(const juce::Image::BitmapData& canvas)
@@ -322,7 +294,7 @@ void SpectrumGraph::drawChangedRows(const juce::Image::BitmapData& canvas)
     for (int segment = 0; segment < 3; ++segment)
         if (! bandHidden[(size_t) segment])
             drawSegmentRows(canvas, segment);
-    std::fill(rowsToDraw.begin(), rowsToDraw.end(), Rows {});
+    std::fill(rowsToDraw.begin(), rowsToDraw.end(), ColumnRows {});
 }
 
 void SpectrumGraph::drawSegmentRows(const juce::Image::BitmapData& canvas, int segment)
@@ -396,7 +368,8 @@ void SpectrumGraph::paint(juce::Graphics& g)
         corner = baseLookAndFeel->getCornerSize();
 
     // The graph is opaque: only the rounded bottom corners show the window behind it.
-    paintBackdrop(*this, g, cornerSquares(w, h, corner, false, true));
+    const auto corners = cornerSquares(w, h, corner, false, true);
+    paintBackdrop(*this, g, corners);
 
     // Background, segments and top line are drawn as pixel columns into one picture that is kept
     // from one paint to the next: only the rows where the curve was or now is are drawn again.
@@ -408,7 +381,7 @@ void SpectrumGraph::paint(juce::Graphics& g)
     if (! pictureValid)
     {
         measureCurve();
-        rowsToDraw.assign((size_t) w, Rows { 0, h });
+        rowsToDraw.assign((size_t) w, ColumnRows { 0, h });
         pictureValid = true;
     }
     {
@@ -417,11 +390,10 @@ void SpectrumGraph::paint(juce::Graphics& g)
     }
     requestedRepaints.clear();
 
-    juce::Path clip;
-    clip.addRectangle(0.0f, 0.0f, (float) w, 20.0f);
-    clip.addRoundedRectangle(0.0f, 1.0f, (float) w, (float) h, corner, corner, false, false, true, true);
-    g.reduceClipRegion(clip);
-    g.drawImageAt(picture, 0, 0);
+    juce::Path shape;
+    shape.addRectangle(0.0f, 0.0f, (float) w, 20.0f);
+    shape.addRoundedRectangle(0.0f, 1.0f, (float) w, (float) h, corner, corner, false, false, true, true);
+    drawWithRoundedCorners(g, corners, shape, [&] { g.drawImageAt(picture, 0, 0); });
 }
 
 void SpectrumGraph::resized()
@@ -442,8 +414,8 @@ void SpectrumGraph::resized()
         activeRows[y] = activeFill.getColourAtPosition(proportion).getPixelARGB();
         greyRows[y] = greyFill.getColourAtPosition(proportion).getPixelARGB();
     }
-    curveRows.assign((size_t) juce::jmax(0, getWidth()), Rows {});
-    rowsToDraw.assign(curveRows.size(), Rows {});
+    curveRows.assign((size_t) juce::jmax(0, getWidth()), ColumnRows {});
+    rowsToDraw.assign(curveRows.size(), ColumnRows {});
     pictureValid = false;
 }
 

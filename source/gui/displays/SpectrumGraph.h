@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/displays/ColumnRows.h"
+#include "gui/displays/DisplayFrames.h"
 #include "services/analysis/SpectrumBufferQueueService.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -78,6 +80,7 @@ public:
     std::array<float, 2 * fftSize> fftBuffer {};
     int fifoIndex = 0;
     bool nextFrameReady = false;
+    bool frameToShow = false; // computed, waiting for the next display frame
 
 private:
     static Crossover crossoverFor(float frequency);
@@ -91,20 +94,12 @@ private:
         float highest = 1.0e9f, lowest = -1.0e9f;
     };
 
-    /** Rows [top, end) of one pixel column. */
-    struct Rows
-    {
-        int top = 0, end = 0;
-        bool isEmpty() const noexcept { return end <= top; }
-        Rows unitedWith(Rows other) const noexcept;
-    };
-
     /** Works out where each segment's curve runs through each pixel column, from the display
         values, and which rows of each column the curve's top edge and line occupy. */
     void measureCurve();
     /** The columns' rows that changed are to be drawn again at the next paint; asks for the
         repaint of a few strips that cover them. */
-    void markChanged(const std::vector<Rows>& before);
+    void markChanged(const std::vector<ColumnRows>& before);
     /** Draws the rows to be drawn again: background, then each segment's fill and line. */
     void drawChangedRows(const juce::Image::BitmapData& canvas);
     void drawSegmentRows(const juce::Image::BitmapData& canvas, int segment);
@@ -115,13 +110,15 @@ private:
     std::vector<juce::PixelARGB> activeRows, greyRows;
     std::array<std::vector<Column>, 3> segmentColumns;
     std::array<std::pair<int, int>, 3> segmentExtent {}; // first and last column each segment touches
-    std::vector<Rows> curveRows;  // per column: the rows the curve's edge and line occupy
-    std::vector<Rows> rowsToDraw; // per column: the rows the next paint draws again
+    std::vector<ColumnRows> curveRows;  // per column: the rows the curve's edge and line occupy
+    std::vector<ColumnRows> rowsToDraw; // per column: the rows the next paint draws again
     bool pictureValid = false;
     juce::AffineTransform pathTransform;
     juce::dsp::FFT fft { fftOrder };
     juce::dsp::WindowingFunction<float> window { (size_t) fftSize, juce::dsp::WindowingFunction<float>::hann, true };
     juce::Path segmentPath;
     juce::Image picture;
+    DisplayFrames frames;
+    juce::VBlankAttachment vblank; // last: it refers to this component
 };
 } // namespace components

@@ -93,17 +93,6 @@ void AudioVisualizer::push(const std::vector<std::vector<float>>& channels)
         pushSample(v);
 }
 
-float AudioVisualizer::visibleExtent() const noexcept
-{
-    float extent = 0.0f;
-    for (auto i = written - visibleSpan - 2; i < written; ++i)
-    {
-        const auto range = pointAt(i);
-        extent = juce::jmax(extent, std::abs(range.getStart()), std::abs(range.getEnd()));
-    }
-    return extent;
-}
-
 bool AudioVisualizer::needsRepaint() const noexcept
 {
     // Once every point held is the silence hairline, scrolling changes nothing on screen.
@@ -113,12 +102,12 @@ bool AudioVisualizer::needsRepaint() const noexcept
 namespace
 {
 template <typename Pixel>
-void fillColumn(const AudioVisualizer& visualizer, const juce::Image::BitmapData& canvas, int x, juce::int64 column,
+ColumnRows fillColumn(const AudioVisualizer& visualizer, const juce::Image::BitmapData& canvas, int x, juce::int64 column,
                 double pointsPerColumn, std::vector<float>& coverage, std::vector<float>& steps)
 {
     const int height = canvas.height;
     if (x < 0 || x >= canvas.width || height <= 0 || pointsPerColumn <= 0.0)
-        return;
+        return {};
     if (coverage.size() < (size_t) height + 1)
     {
         coverage.assign((size_t) height + 1, 0.0f);
@@ -170,7 +159,7 @@ void fillColumn(const AudioVisualizer& visualizer, const juce::Image::BitmapData
     }
 
     if (lastTouched < 0)
-        return;
+        return {};
     auto* pixel = canvas.getPixelPointer(x, firstTouched);
     float inside = 0.0f;
     for (int y = firstTouched; y <= lastTouched; ++y, pixel += canvas.lineStride)
@@ -181,15 +170,17 @@ void fillColumn(const AudioVisualizer& visualizer, const juce::Image::BitmapData
         steps[(size_t) y] = 0.0f;
     }
     steps[(size_t) lastTouched + 1] = 0.0f;
+    return { firstTouched, lastTouched + 1 };
 }
 } // namespace
 
-void AudioVisualizer::drawColumn(const juce::Image::BitmapData& pixels, int x, juce::int64 column, double pointsPerColumn)
+ColumnRows AudioVisualizer::drawColumn(const juce::Image::BitmapData& pixels, int x, juce::int64 column, double pointsPerColumn)
 {
     if (pixels.pixelFormat == juce::Image::RGB)
-        fillColumn<juce::PixelRGB>(*this, pixels, x, column, pointsPerColumn, coverage, steps);
-    else if (pixels.pixelFormat == juce::Image::ARGB)
-        fillColumn<juce::PixelARGB>(*this, pixels, x, column, pointsPerColumn, coverage, steps);
+        return fillColumn<juce::PixelRGB>(*this, pixels, x, column, pointsPerColumn, coverage, steps);
+    if (pixels.pixelFormat == juce::Image::ARGB)
+        return fillColumn<juce::PixelARGB>(*this, pixels, x, column, pointsPerColumn, coverage, steps);
+    return {};
 }
 
 void AudioVisualizer::render(const juce::Image::BitmapData& pixels)
@@ -221,6 +212,11 @@ WaveformGraph::WaveformGraph(std::shared_ptr<services::WaveformBufferQueueServic
     // No image cache: the picture changes at every redraw, so a cache would only add a copy.
     setOpaque(true);
     startTimer(8);
+    vblank = juce::VBlankAttachment(this, [this] {
+        // Asked at every blank: the picture moves on at the start of each display frame.
+        if (frames.isNewFrame() && (inputEnvelope->needsRepaint() || outputEnvelope->needsRepaint()))
+            advance();
+    });
 }
 
 WaveformGraph::~WaveformGraph()
@@ -242,22 +238,12 @@ void WaveformGraph::timerCallback()
         if (std::abs(lead) > slack)
             (lead > 0 ? outputEnvelope : inputEnvelope)->catchUp(juce::jmax(inputEnvelope->pointCount(), outputEnvelope->pointCount()));
     }
-    // The queues are drained every tick so they never fill up; the picture is redrawn every
-    // fourth tick (31 per second). Each redraw hands the whole graph to the window system, which
-    // at the largest size costs far more than drawing it, so the rate is what sets the cost.
-    if ((++ticks % 4) != 0 || ! (inputEnvelope->needsRepaint() || outputEnvelope->needsRepaint()))
-        return;
-    // Rows beyond the loudest point shown, before and after, keep their grid: only the band
-    // between them is redrawn.
-    const float extent = juce::jmax(inputEnvelope->visibleExtent(), outputEnvelope->visibleExtent());
-    const float reach = 0.4f * (float) getHeight() * juce::jmin(1.0f, juce::jmax(extent, paintedExtent)) + 3.0f;
-    const int top = juce::jmax(0, (int) std::floor(0.5f * (float) getHeight() - reach));
-    repaint(0, top, getWidth(), getHeight() - 2 * top);
-    paintedExtent = extent;
+    // The queues are drained every tick so they never fill up; the picture moves on once per
+    // display frame, with the other displays (below).
 }
 
-void WaveformGraph::drawColumn(const juce::Image::BitmapData& pixels, int x, juce::int64 column, double pointsPerColumn,
-                               juce::PixelARGB background)
+ColumnRows WaveformGraph::drawColumn(const juce::Image::BitmapData& pixels, int x, juce::int64 column,
+                                     double pointsPerColumn, juce::PixelARGB background)
 {
     const juce::PixelARGB gridColour = juce::Colour(0xff272727).getPixelARGB();
     auto* pixel = pixels.getPixelPointer(x, 0);
@@ -269,9 +255,84 @@ void WaveformGraph::drawColumn(const juce::Image::BitmapData& pixels, int x, juc
         else
             reinterpret_cast<juce::PixelARGB*>(pixel)->set(shade);
     }
+    ColumnRows touched;
     for (auto* envelope : { inputEnvelope.get(), outputEnvelope.get() }) // the input behind the output
         if (envelope->isVisible())
-            envelope->drawColumn(pixels, x, column, pointsPerColumn);
+            touched = touched.unitedWith(envelope->drawColumn(pixels, x, column, pointsPerColumn));
+    return touched;
+}
+
+void WaveformGraph::advance()
+{
+    const int w = getWidth(), h = getHeight();
+    if (w <= 0 || h <= 0)
+        return;
+    bool everything = false;
+    if (strip.getWidth() != w || strip.getHeight() != h)
+    {
+        strip = juce::Image(juce::Image::RGB, w, h, false, juce::SoftwareImageType());
+        stripRows.assign((size_t) w, ColumnRows {});
+        gridRows.assign((size_t) h, false);
+        for (int j = 1; j < 10; ++j)
+            gridRows[(size_t) (j * h / 10)] = true;
+        gridColumns.clear();
+        for (int i = 1; i < 10; ++i)
+            gridColumns.push_back(i * w / 10);
+        gridStrip = juce::Image(juce::Image::RGB, (int) gridColumns.size(), h, false, juce::SoftwareImageType());
+        stripPointsPerColumn = 0.0;
+    }
+
+    const double pointsPerColumn = (double) inputEnvelope->getVisibleSpan() / (double) w;
+    const auto newest = AudioVisualizer::newestCompleteColumn(
+        juce::jmin(inputEnvelope->pointCount(), outputEnvelope->pointCount()), pointsPerColumn);
+    const auto first = newest - w + 1;
+    const std::pair<bool, bool> visibility { inputEnvelope->isVisible(), outputEnvelope->isVisible() };
+    if (stripPointsPerColumn != pointsPerColumn || visibility != stripVisibility || newest < newestInStrip)
+    {
+        // A zoom, a resize or a change of what is shown: everything is drawn afresh.
+        stripPointsPerColumn = pointsPerColumn;
+        stripVisibility = visibility;
+        newestInStrip = first - 1;
+        everything = true;
+    }
+    auto slotOf = [w](juce::int64 column) { return (int) (((column % w) + w) % w); };
+    const auto background = juce::Colour(0xff0a0a0a).getPixelARGB();
+    {
+        const juce::Image::BitmapData pixels(strip, juce::Image::BitmapData::readWrite);
+        for (auto column = juce::jmax(newestInStrip + 1, first); column <= newest; ++column)
+            stripRows[(size_t) slotOf(column)] = drawColumn(pixels, slotOf(column), column, pointsPerColumn, background);
+        newestInStrip = newest;
+
+        const juce::Image::BitmapData lines(gridStrip, juce::Image::BitmapData::readWrite);
+        for (size_t i = 0; i < gridColumns.size(); ++i)
+            drawColumn(lines, (int) i, first + gridColumns[i], pointsPerColumn, juce::Colour(0xff272727).getPixelARGB());
+    }
+
+    // On screen, a column can change only in the rows its envelopes touched before or touch now.
+    std::vector<ColumnRows> changed((size_t) w);
+    everything = everything || (int) shownRows.size() != w;
+    shownRows.resize((size_t) w);
+    for (int x = 0; x < w; ++x)
+    {
+        const auto now = stripRows[(size_t) slotOf(first + x)];
+        changed[(size_t) x] = shownRows[(size_t) x].unitedWith(now);
+        shownRows[(size_t) x] = now;
+    }
+    shownFirst = first;
+    inputEnvelope->notePainted();
+    outputEnvelope->notePainted();
+
+    requestedRepaints.clear();
+    if (everything)
+    {
+        repaint();
+        requestedRepaints.add(getLocalBounds());
+        return;
+    }
+    coverColumns(changed, [this](juce::Rectangle<int> area) {
+        repaint(area);
+        requestedRepaints.add(area);
+    });
 }
 
 void WaveformGraph::paint(juce::Graphics& g)
@@ -290,71 +351,42 @@ void WaveformGraph::paint(juce::Graphics& g)
     if (w <= 0 || h <= 0)
         return;
     // The graph is opaque: only the rounded corners show the window behind it.
-    paintBackdrop(*this, g, cornerSquares(w, h, corner, true, ! multiBand));
-    juce::Path clip;
-    clip.addRoundedRectangle(0.0f, 0.0f, (float) w, (float) h, corner, corner, true, true, ! multiBand, ! multiBand);
-    g.reduceClipRegion(clip);
+    const auto corners = cornerSquares(w, h, corner, true, ! multiBand);
+    paintBackdrop(*this, g, corners);
+    juce::Path shape;
+    shape.addRoundedRectangle(0.0f, 0.0f, (float) w, (float) h, corner, corner, true, true, ! multiBand, ! multiBand);
 
     // The grid and both envelopes are drawn as pixel columns straight into one picture (far
-    // cheaper than filling the envelopes as paths, whose outlines climb up and down every column)
-    // and only the columns new since the last redraw are drawn.
+    // cheaper than filling the envelopes as paths, whose outlines climb up and down every column);
+    // `advance` draws the columns that are new.
     if (strip.getWidth() != w || strip.getHeight() != h)
-    {
-        strip = juce::Image(juce::Image::RGB, w, h, false, juce::SoftwareImageType());
-        gridRows.assign((size_t) h, false);
-        for (int j = 1; j < 10; ++j)
-            gridRows[(size_t) (j * h / 10)] = true;
-        gridColumns.clear();
-        for (int i = 1; i < 10; ++i)
-            gridColumns.push_back(i * w / 10);
-        gridStrip = juce::Image(juce::Image::RGB, (int) gridColumns.size(), h, false, juce::SoftwareImageType());
-        stripPointsPerColumn = 0.0;
-    }
+        advance();
+    const auto first = shownFirst;
 
-    const double pointsPerColumn = (double) inputEnvelope->getVisibleSpan() / (double) w;
-    const auto newest = AudioVisualizer::newestCompleteColumn(
-        juce::jmin(inputEnvelope->pointCount(), outputEnvelope->pointCount()), pointsPerColumn);
-    const auto first = newest - w + 1;
-    const std::pair<bool, bool> visibility { inputEnvelope->isVisible(), outputEnvelope->isVisible() };
-    if (stripPointsPerColumn != pointsPerColumn || visibility != stripVisibility || newest < newestInStrip)
-    {
-        stripPointsPerColumn = pointsPerColumn;
-        stripVisibility = visibility;
-        newestInStrip = first - 1;
-    }
-    const auto background = juce::Colour(0xff0a0a0a).getPixelARGB();
-    {
-        const juce::Image::BitmapData pixels(strip, juce::Image::BitmapData::readWrite);
-        for (auto column = juce::jmax(newestInStrip + 1, first); column <= newest; ++column)
-            drawColumn(pixels, (int) (((column % w) + w) % w), column, pointsPerColumn, background);
-        newestInStrip = newest;
-
-        const juce::Image::BitmapData lines(gridStrip, juce::Image::BitmapData::readWrite);
-        for (size_t i = 0; i < gridColumns.size(); ++i)
-            drawColumn(lines, (int) i, first + gridColumns[i], pointsPerColumn, juce::Colour(0xff272727).getPixelARGB());
-    }
-    inputEnvelope->notePainted();
-    outputEnvelope->notePainted();
-
-    // The oldest column shown sits at `wrap` in the strip: the strip is drawn in two pieces.
+    // The oldest column shown sits at `wrap` in the strip: the strip is drawn in two pieces, and
+    // the vertical grid lines over it.
     const int wrap = (int) (((first % w) + w) % w);
-    {
-        const juce::Graphics::ScopedSaveState state(g);
-        g.reduceClipRegion(0, 0, w - wrap, h);
-        g.drawImageAt(strip, -wrap, 0);
-    }
-    if (wrap > 0)
-    {
-        const juce::Graphics::ScopedSaveState state(g);
-        g.reduceClipRegion(w - wrap, 0, wrap, h);
-        g.drawImageAt(strip, w - wrap, 0);
-    }
-    for (size_t i = 0; i < gridColumns.size(); ++i)
-    {
-        const juce::Graphics::ScopedSaveState state(g);
-        g.reduceClipRegion(gridColumns[i], 0, 1, h);
-        g.drawImageAt(gridStrip, gridColumns[i] - (int) i, 0);
-    }
+    drawWithRoundedCorners(g, corners, shape, [&] {
+        {
+            const juce::Graphics::ScopedSaveState state(g);
+            if (g.reduceClipRegion(0, 0, w - wrap, h))
+                g.drawImageAt(strip, -wrap, 0);
+        }
+        if (wrap > 0)
+        {
+            const juce::Graphics::ScopedSaveState state(g);
+            if (g.reduceClipRegion(w - wrap, 0, wrap, h))
+                g.drawImageAt(strip, w - wrap, 0);
+        }
+        // One picture per line: one clip of all nine would make the drawing go through an edge
+        // table as wide as the graph.
+        for (size_t i = 0; i < gridColumns.size(); ++i)
+        {
+            const juce::Graphics::ScopedSaveState state(g);
+            if (g.reduceClipRegion(gridColumns[i], 0, 1, h))
+                g.drawImageAt(gridStrip, gridColumns[i] - (int) i, 0);
+        }
+    });
 }
 
 void WaveformGraph::resized()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/displays/ColumnRows.h"
+#include "gui/displays/DisplayFrames.h"
 #include "services/analysis/WaveformBufferQueueService.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -43,15 +45,13 @@ public:
     static juce::int64 newestCompleteColumn(juce::int64 points, double pointsPerColumn) noexcept;
 
     /** Draws column `column` of the envelope into pixel column `x` of an RGB or ARGB picture: one
-        vertical span with anti-aliased ends, over whatever the column holds. */
-    void drawColumn(const juce::Image::BitmapData& pixels, int x, juce::int64 column, double pointsPerColumn);
+        vertical span with anti-aliased ends, over whatever the column holds. Returns the rows
+        it touched. */
+    ColumnRows drawColumn(const juce::Image::BitmapData& pixels, int x, juce::int64 column, double pointsPerColumn);
 
     /** Draws the visible envelope across the whole picture, the newest complete column at its
         right edge, and notes what was shown. */
     void render(const juce::Image::BitmapData& pixels);
-
-    /** The largest absolute value among the points shown. */
-    float visibleExtent() const noexcept;
 
     /** False while the picture could not differ from the last one drawn (silence throughout). */
     bool needsRepaint() const noexcept;
@@ -104,6 +104,10 @@ public:
     void zoom(float wheelDelta) override;
     juce::Rectangle<int> getGraphScreenBounds() const override { return getScreenBounds(); }
 
+    /** Brings the picture up to the newest audio: draws the columns that arrived and asks for
+        the repaint of the areas that change on screen. */
+    void advance();
+
     /** The arrangement the graph is drawn in ("singleBand", "multiBand_0" ...). */
     void setWaveformState(const std::string& state) { stateName = state; }
     const std::string& getWaveformState() const noexcept { return stateName; }
@@ -118,27 +122,35 @@ public:
     std::shared_ptr<AudioVisualizer> inputEnvelope;
     std::shared_ptr<AudioVisualizer> outputEnvelope;
     std::shared_ptr<services::WaveformBufferQueueService> queue;
+    /** The areas asked to be repainted by `advance` (exposed for tests). */
+    juce::RectangleList<int> requestedRepaints;
 
 private:
     /** Lays the background and the grid's rows down pixel column `x`, then both envelopes'
-        column `column` over them. */
-    void drawColumn(const juce::Image::BitmapData& pixels, int x, juce::int64 column, double pointsPerColumn,
-                    juce::PixelARGB background);
+        column `column` over them; returns the rows the envelopes touched. */
+    ColumnRows drawColumn(const juce::Image::BitmapData& pixels, int x, juce::int64 column, double pointsPerColumn,
+                          juce::PixelARGB background);
 
-    unsigned ticks = 0;
-    float paintedExtent = 1.0f; // the loudest point shown by the last redraw (all rows at first)
+    DisplayFrames frames;
 
     // The picture scrolls through `strip`, a ring of columns: column c sits at x = c % width. Only
     // the columns that are new since the last redraw are drawn; a zoom or a resize starts afresh.
     juce::Image strip;
+    std::vector<ColumnRows> stripRows; // per column of the strip: the rows its envelopes touch
     juce::int64 newestInStrip = 0;
+    // What the screen shows: the column at its left edge, and per screen column the rows the
+    // envelopes touch there. Elsewhere a column shows only the background and the grid, so only
+    // these rows, before and after, can change when the picture scrolls.
+    juce::int64 shownFirst = 0;
+    std::vector<ColumnRows> shownRows;
     double stripPointsPerColumn = 0.0; // 0: nothing valid in the strip
     std::pair<bool, bool> stripVisibility { true, true };
     std::vector<bool> gridRows;
     // The vertical grid lines stay where they are while the envelopes scroll under them: their
-    // columns are drawn afresh at each redraw.
+    // columns are drawn afresh at each redraw, side by side in a picture of their own.
     std::vector<int> gridColumns;
     juce::Image gridStrip;
+    juce::VBlankAttachment vblank; // last: it refers to this component
 };
 } // namespace components
 

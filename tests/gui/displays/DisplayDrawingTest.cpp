@@ -230,8 +230,10 @@ TEST(WaveformDrawing, GraphShowsTheCentreLineBeforeAnyAudio)
     EXPECT_EQ(lit, 36);
 }
 
-// The graph scrolls its picture and draws only the columns that arrived since the last redraw; after
-// any run of redraws, zooms included, it must show exactly what a graph drawing everything at once shows.
+// The graph scrolls its picture, draws only the columns that arrived since the last redraw and asks
+// for the repaint of the rows its envelopes touched before or touch now. After any run of redraws,
+// zooms included, it must show exactly what a graph drawing everything at once shows, and every
+// pixel that changed must lie in the areas it asked to repaint.
 TEST(WaveformDrawing, ScrollingShowsWhatAFreshDrawingShows)
 {
     juce::Random random(7);
@@ -248,6 +250,7 @@ TEST(WaveformDrawing, ScrollingShowsWhatAFreshDrawingShows)
     auto picture = [](components::WaveformGraph& graph) { return graph.createComponentSnapshot(graph.getLocalBounds(), true, 1.0f); };
 
     auto scrolling = graphOf(1024);
+    auto before = picture(*scrolling);
     int span = 1024;
     // Chunk sizes from less than a column to more than the whole width, and two zooms.
     for (const int chunk : { 50, 96 * 3, 7, 96 * 40, 96 * 700, 1000, 96 * 2500, 5, 96 * 90 })
@@ -269,17 +272,25 @@ TEST(WaveformDrawing, ScrollingShowsWhatAFreshDrawingShows)
             scrolling->inputEnvelope->setVisibleSpan(span);
             scrolling->outputEnvelope->setVisibleSpan(span);
         }
+        scrolling->advance();
+        const auto requested = scrolling->requestedRepaints;
         const auto shown = picture(*scrolling);
 
         auto fresh = graphOf(span);
         fresh->inputEnvelope->push({ input });
         fresh->outputEnvelope->push({ output });
+        fresh->advance();
         const auto expected = picture(*fresh);
-        int differing = 0;
+        int differing = 0, outside = 0;
         for (int y = 0; y < expected.getHeight(); ++y)
             for (int x = 0; x < expected.getWidth(); ++x)
+            {
                 differing += shown.getPixelAt(x, y) != expected.getPixelAt(x, y) ? 1 : 0;
+                outside += shown.getPixelAt(x, y) != before.getPixelAt(x, y) && ! requested.containsPoint(x, y) ? 1 : 0;
+            }
         ASSERT_EQ(differing, 0) << "after " << input.size() << " samples, span " << span;
+        ASSERT_EQ(outside, 0) << "after " << input.size() << " samples: changed pixels outside the repainted areas";
+        before = shown;
     }
 }
 
