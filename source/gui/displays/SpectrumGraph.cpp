@@ -40,7 +40,7 @@ SpectrumGraph::SpectrumGraph(std::shared_ptr<services::SpectrumBufferQueueServic
     : queue(std::move(queueToUse)), low(crossoverFor(800.0f)), high(crossoverFor(8000.0f))
 {
     segmentPath.preallocateSpace(3 * points + 16);
-    // No image cache: the graph is drawn again only when its picture changes, and then all of it.
+    // No image cache: the graph keeps a picture of its own and draws again only where it changes.
     setOpaque(true);
     startTimer(8);
     vblank = juce::VBlankAttachment(this, [this] {

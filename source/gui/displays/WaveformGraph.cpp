@@ -239,7 +239,7 @@ void WaveformGraph::timerCallback()
             (lead > 0 ? outputEnvelope : inputEnvelope)->catchUp(juce::jmax(inputEnvelope->pointCount(), outputEnvelope->pointCount()));
     }
     // The queues are drained every tick so they never fill up; the picture moves on once per
-    // display frame, with the other displays (below).
+    // display frame, with the other displays (see the constructor).
 }
 
 ColumnRows WaveformGraph::drawColumn(const juce::Image::BitmapData& pixels, int x, juce::int64 column,

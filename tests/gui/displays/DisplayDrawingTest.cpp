@@ -351,3 +351,45 @@ TEST(SpectrumDrawing, RedrawingWhereTheCurveMovedShowsWhatAFreshDrawingShows)
         before = after;
     }
 }
+
+// Both envelopes share the picture's columns. When one queue dropped blocks the other kept, the
+// envelope behind must be brought level, or the two would be drawn at different times for good.
+TEST(WaveformDrawing, EnvelopesThatLostDifferentAudioAreBroughtBackInStep)
+{
+    auto queue = std::make_shared<services::WaveformBufferQueueService>();
+    components::WaveformGraph graph(queue, {});
+    graph.stopTimer();
+    juce::AudioBuffer<float> block(1, services::WaveformBufferQueueService::maxBlockSamples);
+    block.clear();
+    block.setSample(0, 10, 0.5f);
+
+    struct Case
+    {
+        const char* name;
+        int inputBlocks, outputBlocks;
+        bool level; // expected to end with equal counts
+    };
+    const Case cases[] = { { "one block apart: normal", 2, 1, false },
+                           { "output dropped blocks", 6, 1, true },
+                           { "input dropped blocks", 1, 6, true } };
+    for (const auto& c : cases)
+    {
+        for (int i = 0; i < c.inputBlocks; ++i)
+            ASSERT_TRUE(queue->pushInput(block, block.getNumSamples()));
+        for (int i = 0; i < c.outputBlocks; ++i)
+            ASSERT_TRUE(queue->pushOutput(block, block.getNumSamples()));
+        graph.timerCallback();
+        const auto after = graph.inputEnvelope->pointCount() - graph.outputEnvelope->pointCount();
+        if (c.level)
+        {
+            EXPECT_EQ(after, 0) << c.name;
+        }
+        else
+        {
+            EXPECT_NE(after, 0) << c.name << ": a block apart is left as it is";
+            // Even the counts out for the next case.
+            queue->pushOutput(block, block.getNumSamples());
+            graph.timerCallback();
+        }
+    }
+}
