@@ -173,7 +173,7 @@ void SpectrumGraph::invalidatePicture()
 {
     pictureValid = false;
     repaint();
-    requestedRepaints.add(getLocalBounds());
+    requestedRepaints = getLocalBounds();
 }
 
 void SpectrumGraph::measureCurve()
@@ -269,6 +269,7 @@ void SpectrumGraph::markChanged(const std::vector<ColumnRows>& before)
     }
 
     // Each column's rows that may differ are those its curve occupied before or occupies now.
+    requestedRepaints.clear(); // a hidden graph is never painted: keep only this frame's
     std::vector<ColumnRows> changed((size_t) width);
     for (size_t c = 0; c < changed.size(); ++c)
     {

@@ -48,7 +48,7 @@ public:
     void computeFrame();
     /** Shows new display values: redraws where the curve moved (exposed for tests). */
     void showFrame();
-    /** The areas asked to be repainted since the last paint (exposed for tests). */
+    /** The areas the last frame asked to be repainted (exposed for tests). */
     juce::RectangleList<int> requestedRepaints;
 
     std::function<bool()> band1Off, band2Off, band3Off;
