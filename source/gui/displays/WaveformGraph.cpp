@@ -278,7 +278,7 @@ void WaveformGraph::advance()
         gridColumns.clear();
         for (int i = 1; i < 10; ++i)
             gridColumns.push_back(i * w / 10);
-        gridStrip = juce::Image(juce::Image::RGB, (int) gridColumns.size(), h, false, juce::SoftwareImageType());
+        gridColumnsInStrip.clear();
         stripPointsPerColumn = 0.0;
     }
 
@@ -293,6 +293,7 @@ void WaveformGraph::advance()
         stripPointsPerColumn = pointsPerColumn;
         stripVisibility = visibility;
         newestInStrip = first - 1;
+        gridColumnsInStrip.clear();
         everything = true;
     }
     auto slotOf = [w](juce::int64 column) { return (int) (((column % w) + w) % w); };
@@ -303,9 +304,18 @@ void WaveformGraph::advance()
             stripRows[(size_t) slotOf(column)] = drawColumn(pixels, slotOf(column), column, pointsPerColumn, background);
         newestInStrip = newest;
 
-        const juce::Image::BitmapData lines(gridStrip, juce::Image::BitmapData::readWrite);
-        for (size_t i = 0; i < gridColumns.size(); ++i)
-            drawColumn(lines, (int) i, first + gridColumns[i], pointsPerColumn, juce::Colour(0xff272727).getPixelARGB());
+        // The vertical grid lines stay where they are on screen while the columns scroll under
+        // them: the columns that were under a line get their plain background back, and the
+        // columns now under a line are drawn on the line's colour.
+        for (const auto column : gridColumnsInStrip)
+            if (column >= first && column <= newest)
+                drawColumn(pixels, slotOf(column), column, pointsPerColumn, background);
+        gridColumnsInStrip.clear();
+        for (const int x : gridColumns)
+        {
+            drawColumn(pixels, slotOf(first + x), first + x, pointsPerColumn, juce::Colour(0xff272727).getPixelARGB());
+            gridColumnsInStrip.push_back(first + x);
+        }
     }
 
     // On screen, a column can change only in the rows its envelopes touched before or touch now.
@@ -363,8 +373,7 @@ void WaveformGraph::paint(juce::Graphics& g)
         advance();
     const auto first = shownFirst;
 
-    // The oldest column shown sits at `wrap` in the strip: the strip is drawn in two pieces, and
-    // the vertical grid lines over it.
+    // The oldest column shown sits at `wrap` in the strip: the strip is drawn in two pieces.
     const int wrap = (int) (((first % w) + w) % w);
     drawWithRoundedCorners(g, corners, shape, [&] {
         {
@@ -377,14 +386,6 @@ void WaveformGraph::paint(juce::Graphics& g)
             const juce::Graphics::ScopedSaveState state(g);
             if (g.reduceClipRegion(w - wrap, 0, wrap, h))
                 g.drawImageAt(strip, w - wrap, 0);
-        }
-        // One picture per line: one clip of all nine would make the drawing go through an edge
-        // table as wide as the graph.
-        for (size_t i = 0; i < gridColumns.size(); ++i)
-        {
-            const juce::Graphics::ScopedSaveState state(g);
-            if (g.reduceClipRegion(gridColumns[i], 0, 1, h))
-                g.drawImageAt(gridStrip, gridColumns[i] - (int) i, 0);
         }
     });
 }

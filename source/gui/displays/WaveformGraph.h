@@ -146,10 +146,10 @@ private:
     double stripPointsPerColumn = 0.0; // 0: nothing valid in the strip
     std::pair<bool, bool> stripVisibility { true, true };
     std::vector<bool> gridRows;
-    // The vertical grid lines stay where they are while the envelopes scroll under them: their
-    // columns are drawn afresh at each redraw, side by side in a picture of their own.
+    // The vertical grid lines stay where they are on screen: their x positions, and the columns
+    // of the strip now drawn on the lines' colour.
     std::vector<int> gridColumns;
-    juce::Image gridStrip;
+    std::vector<juce::int64> gridColumnsInStrip;
     juce::VBlankAttachment vblank; // last: it refers to this component
 };
 } // namespace components
