@@ -21,6 +21,19 @@ struct ColumnRows
             return *this;
         return { juce::jmin(top, other.top), juce::jmax(end, other.end) };
     }
+
+    ColumnRows intersectedWith(ColumnRows other) const noexcept
+    {
+        const ColumnRows common { juce::jmax(top, other.top), juce::jmin(end, other.end) };
+        return common.isEmpty() ? ColumnRows {} : common;
+    }
+};
+
+/** What drawing into a column covered: the rows it touched at all, and the rows it covered
+    fully (their pixels then no longer depend on what was under them). */
+struct ColumnInk
+{
+    ColumnRows touched, solid;
 };
 
 /** Covers the rows given per pixel column with a few rectangles and hands each one to `use`. A

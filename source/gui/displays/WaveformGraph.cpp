@@ -102,7 +102,7 @@ bool AudioVisualizer::needsRepaint() const noexcept
 namespace
 {
 template <typename Pixel>
-ColumnRows fillColumn(const AudioVisualizer& visualizer, const juce::Image::BitmapData& canvas, int x, juce::int64 column,
+ColumnInk fillColumn(const AudioVisualizer& visualizer, const juce::Image::BitmapData& canvas, int x, juce::int64 column,
                 double pointsPerColumn, std::vector<float>& coverage, std::vector<float>& steps)
 {
     const int height = canvas.height;
@@ -124,6 +124,9 @@ ColumnRows fillColumn(const AudioVisualizer& visualizer, const juce::Image::Bitm
     const float middle = 0.5f * (float) height, scale = 0.4f * (float) height;
     const double columnStart = (double) column * pointsPerColumn;
     int firstTouched = height, lastTouched = -1;
+    // The rows every slice covers from top to bottom: those the column covers fully.
+    float solidTop = 0.0f, solidBottom = (float) height;
+    bool everySlice = true;
     for (int slice = 0; slice < slices; ++slice)
     {
         const double position = columnStart + ((double) slice + 0.5) * pointsPerColumn / (double) slices;
@@ -141,7 +144,12 @@ ColumnRows fillColumn(const AudioVisualizer& visualizer, const juce::Image::Bitm
         const float top = juce::jlimit(0.0f, (float) height, centre - half);
         const float bottom = juce::jlimit(0.0f, (float) height, centre + half);
         if (bottom <= top)
+        {
+            everySlice = false;
             continue;
+        }
+        solidTop = juce::jmax(solidTop, top);
+        solidBottom = juce::jmin(solidBottom, bottom);
         const int firstRow = juce::jmin(height - 1, (int) top), lastRow = juce::jmin(height - 1, (int) bottom);
         if (firstRow == lastRow)
             coverage[(size_t) firstRow] += (bottom - top) * weight;
@@ -170,11 +178,14 @@ ColumnRows fillColumn(const AudioVisualizer& visualizer, const juce::Image::Bitm
         steps[(size_t) y] = 0.0f;
     }
     steps[(size_t) lastTouched + 1] = 0.0f;
-    return { firstTouched, lastTouched + 1 };
+    ColumnInk ink { { firstTouched, lastTouched + 1 }, {} };
+    if (everySlice)
+        ink.solid = ColumnRows { (int) std::ceil(solidTop), (int) std::floor(solidBottom) }.intersectedWith(ink.touched);
+    return ink;
 }
 } // namespace
 
-ColumnRows AudioVisualizer::drawColumn(const juce::Image::BitmapData& pixels, int x, juce::int64 column, double pointsPerColumn)
+ColumnInk AudioVisualizer::drawColumn(const juce::Image::BitmapData& pixels, int x, juce::int64 column, double pointsPerColumn)
 {
     if (pixels.pixelFormat == juce::Image::RGB)
         return fillColumn<juce::PixelRGB>(*this, pixels, x, column, pointsPerColumn, coverage, steps);
@@ -242,7 +253,7 @@ void WaveformGraph::timerCallback()
     // display frame, with the other displays (see the constructor).
 }
 
-ColumnRows WaveformGraph::drawColumn(const juce::Image::BitmapData& pixels, int x, juce::int64 column,
+ColumnInk WaveformGraph::drawColumn(const juce::Image::BitmapData& pixels, int x, juce::int64 column,
                                      double pointsPerColumn, juce::PixelARGB background)
 {
     const juce::PixelARGB gridColour = juce::Colour(0xff272727).getPixelARGB();
@@ -255,11 +266,17 @@ ColumnRows WaveformGraph::drawColumn(const juce::Image::BitmapData& pixels, int 
         else
             reinterpret_cast<juce::PixelARGB*>(pixel)->set(shade);
     }
-    ColumnRows touched;
+    ColumnInk ink;
+    bool first = true;
     for (auto* envelope : { inputEnvelope.get(), outputEnvelope.get() }) // the input behind the output
         if (envelope->isVisible())
-            touched = touched.unitedWith(envelope->drawColumn(pixels, x, column, pointsPerColumn));
-    return touched;
+        {
+            const auto drawn = envelope->drawColumn(pixels, x, column, pointsPerColumn);
+            ink.touched = ink.touched.unitedWith(drawn.touched);
+            ink.solid = first ? drawn.solid : ink.solid.intersectedWith(drawn.solid);
+            first = false;
+        }
+    return ink;
 }
 
 void WaveformGraph::advance()
@@ -271,7 +288,7 @@ void WaveformGraph::advance()
     if (strip.getWidth() != w || strip.getHeight() != h)
     {
         strip = juce::Image(juce::Image::RGB, w, h, false, juce::SoftwareImageType());
-        stripRows.assign((size_t) w, ColumnRows {});
+        stripInk.assign((size_t) w, ColumnInk {});
         gridRows.assign((size_t) h, false);
         for (int j = 1; j < 10; ++j)
             gridRows[(size_t) (j * h / 10)] = true;
@@ -301,7 +318,7 @@ void WaveformGraph::advance()
     {
         const juce::Image::BitmapData pixels(strip, juce::Image::BitmapData::readWrite);
         for (auto column = juce::jmax(newestInStrip + 1, first); column <= newest; ++column)
-            stripRows[(size_t) slotOf(column)] = drawColumn(pixels, slotOf(column), column, pointsPerColumn, background);
+            stripInk[(size_t) slotOf(column)] = drawColumn(pixels, slotOf(column), column, pointsPerColumn, background);
         newestInStrip = newest;
 
         // The vertical grid lines stay where they are on screen while the columns scroll under
@@ -318,15 +335,25 @@ void WaveformGraph::advance()
         }
     }
 
-    // On screen, a column can change only in the rows its envelopes touched before or touch now.
-    std::vector<ColumnRows> changed((size_t) w);
-    everything = everything || (int) shownRows.size() != w;
-    shownRows.resize((size_t) w);
+    // On screen, a column can change only in the rows its envelopes touched before or touch now,
+    // less the rows they covered fully both before and now: above and below those.
+    std::vector<ColumnRows> upper((size_t) w), lower((size_t) w);
+    everything = everything || (int) shownInk.size() != w;
+    shownInk.resize((size_t) w);
     for (int x = 0; x < w; ++x)
     {
-        const auto now = stripRows[(size_t) slotOf(first + x)];
-        changed[(size_t) x] = shownRows[(size_t) x].unitedWith(now);
-        shownRows[(size_t) x] = now;
+        const auto now = stripInk[(size_t) slotOf(first + x)];
+        auto& before = shownInk[(size_t) x];
+        const auto touched = before.touched.unitedWith(now.touched);
+        const auto same = before.solid.intersectedWith(now.solid);
+        if (same.isEmpty())
+            upper[(size_t) x] = touched;
+        else
+        {
+            upper[(size_t) x] = ColumnRows { touched.top, same.top };
+            lower[(size_t) x] = ColumnRows { same.end, touched.end };
+        }
+        before = now;
     }
     shownFirst = first;
     inputEnvelope->notePainted();
@@ -339,10 +366,11 @@ void WaveformGraph::advance()
         requestedRepaints.add(getLocalBounds());
         return;
     }
-    coverColumns(changed, [this](juce::Rectangle<int> area) {
-        repaint(area);
-        requestedRepaints.add(area);
-    });
+    for (const auto* rows : { &upper, &lower })
+        coverColumns(*rows, [this](juce::Rectangle<int> area) {
+            repaint(area);
+            requestedRepaints.add(area);
+        });
 }
 
 void WaveformGraph::paint(juce::Graphics& g)

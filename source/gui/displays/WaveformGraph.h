@@ -46,8 +46,8 @@ public:
 
     /** Draws column `column` of the envelope into pixel column `x` of an RGB or ARGB picture: one
         vertical span with anti-aliased ends, over whatever the column holds. Returns the rows
-        it touched. */
-    ColumnRows drawColumn(const juce::Image::BitmapData& pixels, int x, juce::int64 column, double pointsPerColumn);
+        it touched and the rows it covered fully. */
+    ColumnInk drawColumn(const juce::Image::BitmapData& pixels, int x, juce::int64 column, double pointsPerColumn);
 
     /** Draws the visible envelope across the whole picture, the newest complete column at its
         right edge, and notes what was shown. */
@@ -127,8 +127,9 @@ public:
 
 private:
     /** Lays the background and the grid's rows down pixel column `x`, then both envelopes'
-        column `column` over them; returns the rows the envelopes touched. */
-    ColumnRows drawColumn(const juce::Image::BitmapData& pixels, int x, juce::int64 column, double pointsPerColumn,
+        column `column` over them; returns the rows the envelopes touched, and the rows every
+        envelope shown covered fully. */
+    ColumnInk drawColumn(const juce::Image::BitmapData& pixels, int x, juce::int64 column, double pointsPerColumn,
                           juce::PixelARGB background);
 
     DisplayFrames frames;
@@ -136,13 +137,14 @@ private:
     // The picture scrolls through `strip`, a ring of columns: column c sits at x = c % width. Only
     // the columns that are new since the last redraw are drawn; a zoom or a resize starts afresh.
     juce::Image strip;
-    std::vector<ColumnRows> stripRows; // per column of the strip: the rows its envelopes touch
+    std::vector<ColumnInk> stripInk; // per column of the strip: the rows its envelopes touch and cover
     juce::int64 newestInStrip = 0;
     // What the screen shows: the column at its left edge, and per screen column the rows the
-    // envelopes touch there. Elsewhere a column shows only the background and the grid, so only
-    // these rows, before and after, can change when the picture scrolls.
+    // envelopes touch and cover there. Elsewhere a column shows only the background and the grid,
+    // and where every envelope covers a row fully, before and after, the row looks the same: only
+    // the rest of the touched rows can change when the picture scrolls.
     juce::int64 shownFirst = 0;
-    std::vector<ColumnRows> shownRows;
+    std::vector<ColumnInk> shownInk;
     double stripPointsPerColumn = 0.0; // 0: nothing valid in the strip
     std::pair<bool, bool> stripVisibility { true, true };
     std::vector<bool> gridRows;
