@@ -254,7 +254,7 @@ void WaveformGraph::timerCallback()
 }
 
 ColumnInk WaveformGraph::drawColumn(const juce::Image::BitmapData& pixels, int x, juce::int64 column,
-                                     double pointsPerColumn, juce::PixelARGB background)
+                                    double pointsPerColumn, juce::PixelARGB background)
 {
     const juce::PixelARGB gridColour = juce::Colour(0xff272727).getPixelARGB();
     auto* pixel = pixels.getPixelPointer(x, 0);

@@ -130,7 +130,7 @@ private:
         column `column` over them; returns the rows the envelopes touched, and the rows every
         envelope shown covered fully. */
     ColumnInk drawColumn(const juce::Image::BitmapData& pixels, int x, juce::int64 column, double pointsPerColumn,
-                          juce::PixelARGB background);
+                         juce::PixelARGB background);
 
     DisplayFrames frames;
 
