@@ -9,7 +9,7 @@ namespace components
 {
 namespace
 {
-// The frequencies of the first and the last display point: the graph's left and right edges.
+// The frequencies of the curve's first and last points: the graph's left and right edges.
 constexpr float firstFrequency = SpectrumGraph::maximumFrequency / (float) SpectrumGraph::points;
 constexpr float lastFrequency = SpectrumGraph::maximumFrequency * (float) (SpectrumGraph::points - 1)
                                 / (float) SpectrumGraph::points;

@@ -32,16 +32,16 @@ public:
     void setBandFreqTolerance(int tolerance) { bandFreqTolerance = tolerance; }
     int getBandFreqTolerance() const noexcept { return bandFreqTolerance; }
 
-    /** The segment under a horizontal pixel position; within the tolerance of a crossover the
-        active segment. */
+    /** The segment under a horizontal pixel position; near a crossover (closer than the
+        tolerance) the segment already selected. */
     int hitTestSegment(float pixelX) const;
 
-    /** Where a frequency sits on the logarithmic axis, in display points: 20 kHz lands on the
-        last point. */
+    /** Where a frequency sits on the logarithmic axis, counted in the curve's points: 20 kHz is
+        the last one. */
     static float position(float frequency);
-    /** The display point nearest to a frequency. */
+    /** The point of the curve nearest to a frequency. */
     static int pointOf(float frequency);
-    /** The FFT bin a display point reads at a sample rate. */
+    /** The FFT bin a point of the curve reads at a sample rate. */
     static int binFor(int point, float sampleRate);
 
     /** Runs the frame computation on the captured samples (exposed for tests). */

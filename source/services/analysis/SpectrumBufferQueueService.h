@@ -18,8 +18,7 @@ public:
         full (the display has fallen behind). */
     bool push(const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
 
-    /** Message thread: every waiting block, oldest first, after an empty leading entry (which
-        the display reads as no samples). */
+    /** Message thread: an empty first entry, then every waiting block, oldest first. */
     std::vector<std::vector<float>> popAll();
 
 private:
