@@ -13,6 +13,7 @@ namespace
 // little further back than the span itself.
 constexpr int spareHeldPoints = 64;
 const juce::Range<float> hairline { -0.0005f, 0.0005f };
+const juce::Colour graphBackground { 0xff0a0a0a }, gridColour { 0xff272727 };
 } // namespace
 
 AudioVisualizer::AudioVisualizer(int capacityToUse, int samplesPerPointToUse)
@@ -256,11 +257,11 @@ void WaveformGraph::timerCallback()
 ColumnInk WaveformGraph::drawColumn(const juce::Image::BitmapData& pixels, int x, juce::int64 column,
                                     double pointsPerColumn, juce::PixelARGB background)
 {
-    const juce::PixelARGB gridColour = juce::Colour(0xff272727).getPixelARGB();
+    const auto gridPixel = gridColour.getPixelARGB();
     auto* pixel = pixels.getPixelPointer(x, 0);
     for (int y = 0; y < pixels.height; ++y, pixel += pixels.lineStride)
     {
-        const auto& shade = gridRows[(size_t) y] ? gridColour : background;
+        const auto& shade = gridRows[(size_t) y] ? gridPixel : background;
         if (pixels.pixelFormat == juce::Image::RGB)
             reinterpret_cast<juce::PixelRGB*>(pixel)->set(shade);
         else
@@ -314,7 +315,7 @@ void WaveformGraph::advance()
         everything = true;
     }
     auto slotOf = [w](juce::int64 column) { return (int) (((column % w) + w) % w); };
-    const auto background = juce::Colour(0xff0a0a0a).getPixelARGB();
+    const auto background = graphBackground.getPixelARGB();
     {
         const juce::Image::BitmapData pixels(strip, juce::Image::BitmapData::readWrite);
         for (auto column = juce::jmax(newestInStrip + 1, first); column <= newest; ++column)
@@ -330,7 +331,7 @@ void WaveformGraph::advance()
         gridColumnsInStrip.clear();
         for (const int x : gridColumns)
         {
-            drawColumn(pixels, slotOf(first + x), first + x, pointsPerColumn, juce::Colour(0xff272727).getPixelARGB());
+            drawColumn(pixels, slotOf(first + x), first + x, pointsPerColumn, gridColour.getPixelARGB());
             gridColumnsInStrip.push_back(first + x);
         }
     }

@@ -33,6 +33,26 @@ juce::Image drawEnvelope(int span, Ranges&& ranges)
     return picture;
 }
 
+/** A redrawn picture against a fresh drawing of the same data: how many pixels differ from it,
+    and how many changed since the picture before yet lie outside the areas asked to be repainted. */
+struct RedrawCheck
+{
+    int differing = 0, outside = 0;
+};
+
+RedrawCheck checkRedraw(const juce::Image& before, const juce::Image& after, const juce::Image& fresh,
+                        const juce::RectangleList<int>& requested)
+{
+    RedrawCheck check;
+    for (int y = 0; y < after.getHeight(); ++y)
+        for (int x = 0; x < after.getWidth(); ++x)
+        {
+            check.differing += after.getPixelAt(x, y) != fresh.getPixelAt(x, y) ? 1 : 0;
+            check.outside += after.getPixelAt(x, y) != before.getPixelAt(x, y) && ! requested.containsPoint(x, y) ? 1 : 0;
+        }
+    return check;
+}
+
 /** How much of each column a picture covers, in pixels (alpha summed down the column). */
 std::vector<double> inkPerColumn(const juce::Image& picture)
 {
@@ -280,14 +300,7 @@ TEST(WaveformDrawing, ScrollingShowsWhatAFreshDrawingShows)
         fresh->inputEnvelope->push({ input });
         fresh->outputEnvelope->push({ output });
         fresh->advance();
-        const auto expected = picture(*fresh);
-        int differing = 0, outside = 0;
-        for (int y = 0; y < expected.getHeight(); ++y)
-            for (int x = 0; x < expected.getWidth(); ++x)
-            {
-                differing += shown.getPixelAt(x, y) != expected.getPixelAt(x, y) ? 1 : 0;
-                outside += shown.getPixelAt(x, y) != before.getPixelAt(x, y) && ! requested.containsPoint(x, y) ? 1 : 0;
-            }
+        const auto [differing, outside] = checkRedraw(before, shown, picture(*fresh), requested);
         ASSERT_EQ(differing, 0) << "after " << input.size() << " samples, span " << span;
         ASSERT_EQ(outside, 0) << "after " << input.size() << " samples: changed pixels outside the repainted areas";
         before = shown;
@@ -338,14 +351,7 @@ TEST(SpectrumDrawing, RedrawingWhereTheCurveMovedShowsWhatAFreshDrawingShows)
 
         auto fresh = graphOf();
         fresh->displayValues = graph->displayValues;
-        const auto expected = picture(*fresh);
-        int differing = 0, outside = 0;
-        for (int y = 0; y < after.getHeight(); ++y)
-            for (int x = 0; x < after.getWidth(); ++x)
-            {
-                differing += after.getPixelAt(x, y) != expected.getPixelAt(x, y) ? 1 : 0;
-                outside += after.getPixelAt(x, y) != before.getPixelAt(x, y) && ! requested.containsPoint(x, y) ? 1 : 0;
-            }
+        const auto [differing, outside] = checkRedraw(before, after, picture(*fresh), requested);
         EXPECT_EQ(differing, 0) << frame.name;
         EXPECT_EQ(outside, 0) << frame.name << ": changed pixels outside the repainted strips";
         before = after;
