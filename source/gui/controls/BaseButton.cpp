@@ -1,6 +1,7 @@
 #include "gui/controls/BaseButton.h"
 
 #include "gui/framework/GUIDefinitionBase.h"
+#include "gui/framework/ImageBlit.h"
 
 namespace zel::components
 {
@@ -10,7 +11,7 @@ void drawButtonFrame(juce::Graphics& g, const juce::Image& image, bool threeFram
         return;
     const int frameWidth = image.getWidth() / (threeFrames ? 3 : 2);
     const int frameHeight = image.getHeight();
-    g.drawImage(image, x, y, frameWidth, frameHeight, frame * frameWidth, 0, frameWidth, frameHeight);
+    zel::gui::drawImage(g, image, x, y, frameWidth, frameHeight, frame * frameWidth, 0, frameWidth, frameHeight);
 }
 
 BaseButton::BaseButton() : juce::Button({}) {}
@@ -138,6 +139,6 @@ void SettingsButton::paintButton(juce::Graphics& g, bool, bool isDown)
         return;
     const int frameWidth = image.getWidth() / 2;
     const int frameHeight = image.getHeight() / 2;
-    g.drawImage(image, 0, 0, frameWidth, frameHeight, isDown ? frameWidth : 0, 0, frameWidth, frameHeight);
+    zel::gui::drawImage(g, image, 0, 0, frameWidth, frameHeight, isDown ? frameWidth : 0, 0, frameWidth, frameHeight);
 }
 } // namespace components

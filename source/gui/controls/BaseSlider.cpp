@@ -1,6 +1,7 @@
 #include "gui/controls/BaseSlider.h"
 
 #include "gui/controls/FilmStrip.h"
+#include "gui/framework/ImageBlit.h"
 
 namespace zel::components
 {
@@ -27,7 +28,7 @@ void BaseSlider::paint(juce::Graphics& g)
 
     const int side = image.getWidth();
     const int frame = filmStripFrame(image.getHeight() / side, valueToProportionOfLength(getValue()));
-    g.drawImage(image, 0, 0, getWidth(), getHeight(), 0, frame * side, side, side);
+    zel::gui::drawImage(g, image, 0, 0, getWidth(), getHeight(), 0, frame * side, side, side);
 }
 
 void BaseSlider::valueChanged()
@@ -60,6 +61,6 @@ void LinearSlider::paint(juce::Graphics& g)
 
     const int width = getWidth();
     const int frame = filmStripFrame(image.getWidth() / width, valueToProportionOfLength(getValue()));
-    g.drawImage(image, 0, 0, width, image.getHeight(), frame * width, 0, width, image.getHeight());
+    zel::gui::drawImage(g, image, 0, 0, width, image.getHeight(), frame * width, 0, width, image.getHeight());
 }
 } // namespace zel::components

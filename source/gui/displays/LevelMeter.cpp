@@ -1,5 +1,7 @@
 #include "gui/displays/LevelMeter.h"
 
+#include "gui/framework/ImageBlit.h"
+
 #include <cmath>
 #include <cstring>
 
@@ -154,12 +156,12 @@ void LevelMeter::paint(juce::Graphics& g)
     if (h >= w)
     {
         const int frameWidth = image.getWidth() / frameCount;
-        g.drawImage(image, 0, 0, w, h, index * frameWidth, 0, frameWidth, image.getHeight());
+        zel::gui::drawImage(g, image, 0, 0, w, h, index * frameWidth, 0, frameWidth, image.getHeight());
     }
     else
     {
         const int frameHeight = image.getHeight() / frameCount;
-        g.drawImage(image, 0, 0, w, h, 0, index * frameHeight, image.getWidth(), frameHeight);
+        zel::gui::drawImage(g, image, 0, 0, w, h, 0, index * frameHeight, image.getWidth(), frameHeight);
     }
 }
 
