@@ -1,9 +1,11 @@
 #include "gui/displays/WaveformGraph.h"
 #include "gui/displays/Backdrop.h"
 #include "gui/displays/PixelCoverage.h"
+#include "gui/framework/ImageBlit.h"
 #include "gui/look_and_feel/BaseLookAndFeel.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace components
 {
@@ -280,6 +282,45 @@ ColumnInk WaveformGraph::drawColumn(const juce::Image::BitmapData& pixels, int x
     return ink;
 }
 
+void WaveformGraph::drawNewColumns(juce::int64 from, juce::int64 to, double pointsPerColumn)
+{
+    const int w = strip.getWidth(), h = strip.getHeight();
+    const int count = (int) juce::jmax((juce::int64) 0, to - from + 1);
+    if (count == 0 || h <= 0)
+        return;
+    // Down a pixel column of the strip every pixel lies in a line of memory of its own. The
+    // columns are drawn instead into the rows of `scratch`, where each lies in one run of memory,
+    // and copied into the strip a row at a time.
+    if (scratch.getWidth() != h || scratch.getHeight() < count)
+        scratch = juce::Image(juce::Image::RGB, h, juce::jmax(count, w), false, juce::SoftwareImageType());
+    const juce::Image::BitmapData rows(scratch, juce::Image::BitmapData::readWrite);
+    juce::Image::BitmapData columns(scratch, juce::Image::BitmapData::readWrite); // the same pixels, turned
+    std::swap(columns.pixelStride, columns.lineStride);
+    columns.width = scratch.getHeight();
+    columns.height = h;
+
+    const auto background = graphBackground.getPixelARGB();
+    for (int j = 0; j < count; ++j)
+        stripInk[(size_t) slotOf(from + j)] = drawColumn(columns, j, from + j, pointsPerColumn, background);
+
+    // Consecutive columns sit side by side in the strip, up to where the ring wraps.
+    const juce::Image::BitmapData into(strip, juce::Image::BitmapData::readWrite);
+    constexpr auto pixelBytes = sizeof(juce::PixelRGB); // both pictures are RGB
+    jassert(into.pixelStride == (int) pixelBytes && rows.pixelStride == (int) pixelBytes);
+    const int firstSlot = slotOf(from);
+    for (int y = 0; y < h; ++y)
+    {
+        auto* line = into.getLinePointer(y);
+        const auto* drawn = rows.getLinePointer(0) + (size_t) y * pixelBytes;
+        int slot = firstSlot;
+        for (int j = 0; j < count; ++j, drawn += rows.lineStride)
+        {
+            std::memcpy(line + (size_t) slot * pixelBytes, drawn, pixelBytes);
+            slot = slot + 1 == w ? 0 : slot + 1;
+        }
+    }
+}
+
 void WaveformGraph::advance()
 {
     const int w = getWidth(), h = getHeight();
@@ -296,7 +337,7 @@ void WaveformGraph::advance()
         gridColumns.clear();
         for (int i = 1; i < 10; ++i)
             gridColumns.push_back(i * w / 10);
-        gridColumnsInStrip.clear();
+        gridPicture = juce::Image(juce::Image::RGB, (int) gridColumns.size(), h, false, juce::SoftwareImageType());
         stripPointsPerColumn = 0.0;
     }
 
@@ -311,29 +352,18 @@ void WaveformGraph::advance()
         stripPointsPerColumn = pointsPerColumn;
         stripVisibility = visibility;
         newestInStrip = first - 1;
-        gridColumnsInStrip.clear();
         everything = true;
     }
-    auto slotOf = [w](juce::int64 column) { return (int) (((column % w) + w) % w); };
-    const auto background = graphBackground.getPixelARGB();
-    {
-        const juce::Image::BitmapData pixels(strip, juce::Image::BitmapData::readWrite);
-        for (auto column = juce::jmax(newestInStrip + 1, first); column <= newest; ++column)
-            stripInk[(size_t) slotOf(column)] = drawColumn(pixels, slotOf(column), column, pointsPerColumn, background);
-        newestInStrip = newest;
+    drawNewColumns(juce::jmax(newestInStrip + 1, first), newest, pointsPerColumn);
+    newestInStrip = newest;
 
-        // The vertical grid lines stay where they are on screen while the columns scroll under
-        // them: the columns that were under a line get their plain background back, and the
-        // columns now under a line are drawn on the line's colour.
-        for (const auto column : gridColumnsInStrip)
-            if (column >= first && column <= newest)
-                drawColumn(pixels, slotOf(column), column, pointsPerColumn, background);
-        gridColumnsInStrip.clear();
-        for (const int x : gridColumns)
-        {
-            drawColumn(pixels, slotOf(first + x), first + x, pointsPerColumn, gridColour.getPixelARGB());
-            gridColumnsInStrip.push_back(first + x);
-        }
+    // The vertical grid lines stay where they are on screen while the columns scroll under them:
+    // the columns now under the lines are drawn on the line's colour into a picture of their own,
+    // one pixel column per line, which the paint lays over the strip.
+    {
+        const juce::Image::BitmapData pixels(gridPicture, juce::Image::BitmapData::readWrite);
+        for (size_t i = 0; i < gridColumns.size(); ++i)
+            drawColumn(pixels, (int) i, first + gridColumns[i], pointsPerColumn, gridColour.getPixelARGB());
     }
 
     // On screen, a column can change only in the rows its envelopes touched before or touch now,
@@ -408,14 +438,16 @@ void WaveformGraph::paint(juce::Graphics& g)
         {
             const juce::Graphics::ScopedSaveState state(g);
             if (g.reduceClipRegion(0, 0, w - wrap, h))
-                g.drawImageAt(strip, -wrap, 0);
+                zel::gui::drawImageAt(g, strip, -wrap, 0);
         }
         if (wrap > 0)
         {
             const juce::Graphics::ScopedSaveState state(g);
             if (g.reduceClipRegion(w - wrap, 0, wrap, h))
-                g.drawImageAt(strip, w - wrap, 0);
+                zel::gui::drawImageAt(g, strip, w - wrap, 0);
         }
+        for (size_t i = 0; i < gridColumns.size(); ++i)
+            zel::gui::drawImage(g, gridPicture, gridColumns[i], 0, 1, h, (int) i, 0, 1, h);
     });
 }
 

@@ -132,11 +132,21 @@ private:
     ColumnInk drawColumn(const juce::Image::BitmapData& pixels, int x, juce::int64 column, double pointsPerColumn,
                          juce::PixelARGB background);
 
+    /** Where column `column` sits in the strip. */
+    int slotOf(juce::int64 column) const noexcept
+    {
+        const auto w = (juce::int64) strip.getWidth();
+        return (int) (((column % w) + w) % w);
+    }
+    /** Draws the columns `from` ... `to` of the envelopes into the strip and keeps their ink. */
+    void drawNewColumns(juce::int64 from, juce::int64 to, double pointsPerColumn);
+
     DisplayFrames frames;
 
     // The picture scrolls through `strip`, a ring of columns: column c sits at x = c % width. Only
     // the columns that are new since the last redraw are drawn; a zoom or a resize starts afresh.
     juce::Image strip;
+    juce::Image scratch; // the columns being drawn, one per row
     std::vector<ColumnInk> stripInk; // per column of the strip: the rows its envelopes touch and cover
     juce::int64 newestInStrip = 0;
     // What the screen shows: the column at its left edge, and per screen column the rows the
@@ -148,10 +158,10 @@ private:
     double stripPointsPerColumn = 0.0; // 0: nothing valid in the strip
     std::pair<bool, bool> stripVisibility { true, true };
     std::vector<bool> gridRows;
-    // The vertical grid lines stay where they are on screen: their x positions, and the columns
-    // of the strip now drawn on the lines' colour.
+    // The vertical grid lines stay where they are on screen: their x positions, and what each
+    // shows, one pixel column per line.
     std::vector<int> gridColumns;
-    std::vector<juce::int64> gridColumnsInStrip;
+    juce::Image gridPicture;
     juce::VBlankAttachment vblank; // last: it refers to this component
 };
 } // namespace components

@@ -1,4 +1,5 @@
 #include "core/VorelAudioProcessor.h"
+#include "gui/displays/Backdrop.h"
 #include "gui/displays/LevelMeter.h"
 #include "gui/displays/SpectrumGraph.h"
 #include "gui/displays/WaveformGraph.h"
@@ -254,6 +255,32 @@ TEST(WaveformDrawing, GraphShowsTheCentreLineBeforeAnyAudio)
 // for the repaint of the rows its envelopes touched before or touch now. After any run of redraws,
 // zooms included, it must show exactly what a graph drawing everything at once shows, and every
 // pixel that changed must lie in the areas it asked to repaint.
+/** What a waveform graph shows, drawn at once the plain way: the background, the grid's lines,
+    then each envelope over the whole width. The rounded corners are left out (black). */
+juce::Image drawnAtOnce(const components::WaveformGraph& graph)
+{
+    const int w = graph.getWidth(), h = graph.getHeight();
+    juce::Image image(juce::Image::ARGB, w, h, true, juce::SoftwareImageType());
+    {
+        juce::Graphics g(image);
+        g.fillAll(juce::Colour(0xff0a0a0a));
+        g.setColour(juce::Colour(0xff272727));
+        for (int i = 1; i < 10; ++i)
+        {
+            g.fillRect(i * w / 10, 0, 1, h);
+            g.fillRect(0, i * h / 10, w, 1);
+        }
+    }
+    {
+        const juce::Image::BitmapData pixels(image, juce::Image::BitmapData::readWrite);
+        graph.inputEnvelope->render(pixels);
+        graph.outputEnvelope->render(pixels);
+    }
+    for (const auto& corner : components::cornerSquares(w, h, 14.0f, true, true))
+        image.clear(corner, juce::Colours::black);
+    return image;
+}
+
 TEST(WaveformDrawing, ScrollingShowsWhatAFreshDrawingShows)
 {
     juce::Random random(7);
@@ -267,7 +294,13 @@ TEST(WaveformDrawing, ScrollingShowsWhatAFreshDrawingShows)
         graph->outputEnvelope->setVisibleSpan(span);
         return graph;
     };
-    auto picture = [](components::WaveformGraph& graph) { return graph.createComponentSnapshot(graph.getLocalBounds(), true, 1.0f); };
+    // The rounded corners show the window behind the graph: left out of the comparison.
+    auto picture = [](components::WaveformGraph& graph) {
+        auto shown = graph.createComponentSnapshot(graph.getLocalBounds(), true, 1.0f);
+        for (const auto& corner : components::cornerSquares(graph.getWidth(), graph.getHeight(), 14.0f, true, true))
+            shown.clear(corner, juce::Colours::black);
+        return shown;
+    };
 
     auto scrolling = graphOf(1024);
     auto before = picture(*scrolling);
@@ -299,8 +332,7 @@ TEST(WaveformDrawing, ScrollingShowsWhatAFreshDrawingShows)
         auto fresh = graphOf(span);
         fresh->inputEnvelope->push({ input });
         fresh->outputEnvelope->push({ output });
-        fresh->advance();
-        const auto [differing, outside] = checkRedraw(before, shown, picture(*fresh), requested);
+        const auto [differing, outside] = checkRedraw(before, shown, drawnAtOnce(*fresh), requested);
         ASSERT_EQ(differing, 0) << "after " << input.size() << " samples, span " << span;
         ASSERT_EQ(outside, 0) << "after " << input.size() << " samples: changed pixels outside the repainted areas";
         before = shown;
