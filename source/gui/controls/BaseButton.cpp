@@ -1,7 +1,6 @@
 #include "gui/controls/BaseButton.h"
 
 #include "gui/framework/GUIDefinitionBase.h"
-#include "gui/framework/ImageBlit.h"
 
 namespace zel::components
 {
@@ -11,7 +10,7 @@ void drawButtonFrame(juce::Graphics& g, const juce::Image& image, bool threeFram
         return;
     const int frameWidth = image.getWidth() / (threeFrames ? 3 : 2);
     const int frameHeight = image.getHeight();
-    zel::gui::drawImage(g, image, x, y, frameWidth, frameHeight, frame * frameWidth, 0, frameWidth, frameHeight);
+    g.drawImage(image, x, y, frameWidth, frameHeight, frame * frameWidth, 0, frameWidth, frameHeight);
 }
 
 BaseButton::BaseButton() : juce::Button({}) {}
@@ -139,6 +138,6 @@ void SettingsButton::paintButton(juce::Graphics& g, bool, bool isDown)
         return;
     const int frameWidth = image.getWidth() / 2;
     const int frameHeight = image.getHeight() / 2;
-    zel::gui::drawImage(g, image, 0, 0, frameWidth, frameHeight, isDown ? frameWidth : 0, 0, frameWidth, frameHeight);
+    g.drawImage(image, 0, 0, frameWidth, frameHeight, isDown ? frameWidth : 0, 0, frameWidth, frameHeight);
 }
 } // namespace components

@@ -1,7 +1,6 @@
 #include "gui/controls/BaseSlider.h"
 
 #include "gui/controls/FilmStrip.h"
-#include "gui/framework/ImageBlit.h"
 
 namespace zel::components
 {
@@ -28,7 +27,7 @@ void BaseSlider::paint(juce::Graphics& g)
 
     const int side = image.getWidth();
     const int frame = filmStripFrame(image.getHeight() / side, valueToProportionOfLength(getValue()));
-    zel::gui::drawImage(g, image, 0, 0, getWidth(), getHeight(), 0, frame * side, side, side);
+    g.drawImage(image, 0, 0, getWidth(), getHeight(), 0, frame * side, side, side);
 }
 
 void BaseSlider::valueChanged()
@@ -61,6 +60,6 @@ void LinearSlider::paint(juce::Graphics& g)
 
     const int width = getWidth();
     const int frame = filmStripFrame(image.getWidth() / width, valueToProportionOfLength(getValue()));
-    zel::gui::drawImage(g, image, 0, 0, width, image.getHeight(), frame * width, 0, width, image.getHeight());
+    g.drawImage(image, 0, 0, width, image.getHeight(), frame * width, 0, width, image.getHeight());
 }
 } // namespace zel::components

@@ -1,7 +1,5 @@
 #include "gui/displays/LevelMeter.h"
 
-#include "gui/framework/ImageBlit.h"
-
 #include <cmath>
 #include <cstring>
 
@@ -156,12 +154,12 @@ void LevelMeter::paint(juce::Graphics& g)
     if (h >= w)
     {
         const int frameWidth = image.getWidth() / frameCount;
-        zel::gui::drawImage(g, image, 0, 0, w, h, index * frameWidth, 0, frameWidth, image.getHeight());
+        g.drawImage(image, 0, 0, w, h, index * frameWidth, 0, frameWidth, image.getHeight());
     }
     else
     {
         const int frameHeight = image.getHeight() / frameCount;
-        zel::gui::drawImage(g, image, 0, 0, w, h, 0, index * frameHeight, image.getWidth(), frameHeight);
+        g.drawImage(image, 0, 0, w, h, 0, index * frameHeight, image.getWidth(), frameHeight);
     }
 }
 

@@ -1,7 +1,6 @@
 #include "gui/displays/SpectrumGraph.h"
 #include "gui/displays/Backdrop.h"
 #include "gui/displays/PixelCoverage.h"
-#include "gui/framework/ImageBlit.h"
 #include "gui/look_and_feel/BaseLookAndFeel.h"
 
 #include <cmath>
@@ -395,7 +394,7 @@ void SpectrumGraph::paint(juce::Graphics& g)
     juce::Path shape;
     shape.addRectangle(0.0f, 0.0f, (float) w, 20.0f);
     shape.addRoundedRectangle(0.0f, 1.0f, (float) w, (float) h, corner, corner, false, false, true, true);
-    drawWithRoundedCorners(g, corners, shape, [&] { zel::gui::drawImageAt(g, picture, 0, 0); });
+    drawWithRoundedCorners(g, corners, shape, [&] { g.drawImageAt(picture, 0, 0); });
 }
 
 void SpectrumGraph::resized()

@@ -1,7 +1,6 @@
 #include "gui/displays/WaveformGraph.h"
 #include "gui/displays/Backdrop.h"
 #include "gui/displays/PixelCoverage.h"
-#include "gui/framework/ImageBlit.h"
 #include "gui/look_and_feel/BaseLookAndFeel.h"
 
 #include <cmath>
@@ -438,16 +437,16 @@ void WaveformGraph::paint(juce::Graphics& g)
         {
             const juce::Graphics::ScopedSaveState state(g);
             if (g.reduceClipRegion(0, 0, w - wrap, h))
-                zel::gui::drawImageAt(g, strip, -wrap, 0);
+                g.drawImageAt(strip, -wrap, 0);
         }
         if (wrap > 0)
         {
             const juce::Graphics::ScopedSaveState state(g);
             if (g.reduceClipRegion(w - wrap, 0, wrap, h))
-                zel::gui::drawImageAt(g, strip, w - wrap, 0);
+                g.drawImageAt(strip, w - wrap, 0);
         }
         for (size_t i = 0; i < gridColumns.size(); ++i)
-            zel::gui::drawImage(g, gridPicture, gridColumns[i], 0, 1, h, (int) i, 0, 1, h);
+            g.drawImage(gridPicture, gridColumns[i], 0, 1, h, (int) i, 0, 1, h);
     });
 }
 

@@ -2,7 +2,6 @@
 #include "core/VorelAudioProcessor.h"
 #include "dsp/vorel_chain/VorelChain.h"
 #include "gui/editor/VorelGuiDefinition.h"
-#include "gui/framework/ImageBlit.h"
 
 VorelAudioProcessorEditor::VorelAudioProcessorEditor(VorelAudioProcessor& owner, PluginProcessorEvents* eventsToUse,
                                                      std::shared_ptr<managers::VorelChain> chainToUse,
@@ -46,5 +45,5 @@ VorelAudioProcessorEditor::~VorelAudioProcessorEditor()
 void VorelAudioProcessorEditor::paint(juce::Graphics& g)
 {
     if (image.isValid())
-        zel::gui::drawImageAt(g, image, 0, 0);
+        g.drawImageAt(image, 0, 0);
 }

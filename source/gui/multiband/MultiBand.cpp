@@ -2,7 +2,6 @@
 #include "core/DataFolders.h"
 #include "core/ParametersTreeStateService.h"
 #include "gui/framework/ComponentActions.h"
-#include "gui/framework/ImageBlit.h"
 #include "gui/layout/LayoutActions.h"
 #include "gui/look_and_feel/BaseLookAndFeel.h"
 
@@ -89,7 +88,7 @@ float FrequencySlider::drawThumb(juce::Graphics& g, double value)
     const auto w = (float) getWidth(), h = (float) getHeight();
     const auto p = (float) getPositionOfValue(value);
     const float left = p - (float) image.getWidth() / 2.0f + 1.0f;
-    zel::gui::drawImage(g, image, juce::roundToInt(left), 0, image.getWidth(), getHeight(), 0, 0, image.getWidth(), getHeight());
+    g.drawImage(image, juce::roundToInt(left), 0, image.getWidth(), getHeight(), 0, 0, image.getWidth(), getHeight());
 
     juce::Graphics::ScopedSaveState saved(g);
     g.setFont(getLookAndFeel().getSliderPopupFont(*this));
@@ -300,7 +299,7 @@ void ThresholdSlider::paint(juce::Graphics& g)
     g.drawFittedText(juce::String(getValue(), 2) + "dB", getWidth() - labelWidth - margin, y - labelHeight, labelWidth,
                      labelHeight, juce::Justification::bottomRight, 1, 0.0f);
     if (image.isValid())
-        zel::gui::drawImage(g, image, 0, y, getWidth(), image.getHeight(), 0, 0, getWidth(), image.getHeight());
+        g.drawImage(image, 0, y, getWidth(), image.getHeight(), 0, 0, getWidth(), image.getHeight());
 }
 
 //==============================================================================

@@ -3,7 +3,6 @@
 #include "core/PluginInfo.h"
 #include "gui/controls/BaseButton.h"
 #include "gui/framework/ComponentActions.h"
-#include "gui/framework/ImageBlit.h"
 #include "gui/layout/LayoutActions.h"
 #include "gui/presets/PresetControls.h"
 
@@ -127,6 +126,6 @@ Options::Options(std::shared_ptr<containers::ServiceContainer> services)
 void Options::paint(juce::Graphics& g)
 {
     if (image.isValid())
-        zel::gui::drawImage(g, image, 0, 0, getWidth(), getHeight(), 0, 0, image.getWidth(), image.getHeight());
+        g.drawImage(image, 0, 0, getWidth(), getHeight(), 0, 0, image.getWidth(), image.getHeight());
 }
 } // namespace components
