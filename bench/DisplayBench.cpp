@@ -7,6 +7,7 @@
 #include "../tests/host/DesktopAtoms.h"
 #include "cli/DemoLoop.h"
 #include "core/VorelAudioProcessor.h"
+#include "gui/displays/WaveformGraph.h"
 #include "gui/framework/GUIDefinitionBase.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -42,6 +43,7 @@ struct Case
     const char* size;
     const char* state;
     bool signal;
+    bool waveform = true; // false: the waveform graph is hidden, to show what the rest costs
 };
 
 /** Lies over the whole editor without drawing anything: JUCE paints it in every repaint pass of
@@ -67,6 +69,17 @@ void setParameter(VorelAudioProcessor& processor, const juce::String& id, float 
         parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
 }
 
+void hideWaveform(juce::Component& parent)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (dynamic_cast<components::WaveformGraph*>(child) != nullptr)
+            child->setVisible(false);
+        else
+            hideWaveform(*child);
+    }
+}
+
 /** Runs the message loop for `seconds` while an audio thread plays the loop (or silence). */
 Figures run(const Case& c, double seconds)
 {
@@ -85,6 +98,8 @@ Figures run(const Case& c, double seconds)
     editor->setTopLeftPosition(0, 0);
     editor->addToDesktop(juce::ComponentPeer::windowIsTemporary);
     editor->setVisible(true);
+    if (! c.waveform)
+        hideWaveform(*editor);
     PassCounter counter;
     editor->addAndMakeVisible(counter);
     counter.setBounds(editor->getLocalBounds());
@@ -191,6 +206,7 @@ int main(int argc, char** argv)
         const Case cases[] = {
             { "x4", "multiBand_1", true }, { "x4", "singleBand", true }, { "x4", "multiBand_1", false },
             { "x2", "multiBand_1", true }, { "x1", "multiBand_1", true }, { "x1", "singleBand", true },
+            { "x4", "singleBand", true, false },
         };
         std::printf("editor displays, message thread CPU as a share of one core (%.0f s each, 44.1 kHz, %d-sample blocks)\n",
                     seconds, blockSize);
@@ -207,9 +223,9 @@ int main(int argc, char** argv)
                 status = 1;
                 break;
             }
-            std::printf("%-5s %-12s %-8s %9.1f%% %9.1f%% %9.1f%% %10.0f\n", c.size, c.state, c.signal ? "loop" : "silence",
+            std::printf("%-5s %-12s %-8s %9.1f%% %9.1f%% %9.1f%% %10.0f%s\n", c.size, c.state, c.signal ? "loop" : "silence",
                         100.0 * figures.messageThread, 100.0 * figures.otherThreads, 100.0 * figures.audioThread,
-                        figures.passesPerSecond);
+                        figures.passesPerSecond, c.waveform ? "" : "  (waveform hidden)");
             std::fflush(stdout);
         }
     }

@@ -226,8 +226,9 @@ WaveformGraph::WaveformGraph(std::shared_ptr<services::WaveformBufferQueueServic
     setOpaque(true);
     startTimer(8);
     vblank = juce::VBlankAttachment(this, [this] {
-        // Asked at every blank: the picture moves on at the start of each display frame.
-        if (frames.isNewFrame() && (inputEnvelope->needsRepaint() || outputEnvelope->needsRepaint()))
+        // Asked at every blank: the picture moves on at the start of each display frame. A hidden
+        // graph draws nothing; shown again, it catches up at its next frame.
+        if (isShowing() && frames.isNewFrame() && (inputEnvelope->needsRepaint() || outputEnvelope->needsRepaint()))
             advance();
     });
 }
