@@ -15,8 +15,8 @@
 
 namespace components
 {
-/** The spectrum of the incoming signal on a logarithmic axis, drawn as three segments split at
-    the crossovers; the band being edited is drawn in the accent colour. */
+/** The frequency content of the incoming signal on a logarithmic axis, drawn as three segments
+    split at the crossovers; the band being edited is drawn in the accent colour. */
 class SpectrumGraph : public juce::Component, public juce::Timer
 {
 public:

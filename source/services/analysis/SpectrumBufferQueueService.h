@@ -6,7 +6,7 @@
 
 namespace services
 {
-/** Carries the first channel of each block, as it enters the chain, to the spectrum display. */
+/** Carries the first channel of each block, as it enters the chain, to the frequency display. */
 class SpectrumBufferQueueService
 {
 public:
