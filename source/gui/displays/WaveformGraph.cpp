@@ -430,10 +430,9 @@ void WaveformGraph::paint(juce::Graphics& g)
     // `advance` draws the columns that are new.
     if (strip.getWidth() != w || strip.getHeight() != h)
         advance();
-    const auto first = shownFirst;
 
     // The oldest column shown sits at `wrap` in the strip: the strip is drawn in two pieces.
-    const int wrap = (int) (((first % w) + w) % w);
+    const int wrap = slotOf(shownFirst);
     drawWithRoundedCorners(g, corners, shape, [&] {
         {
             const juce::Graphics::ScopedSaveState state(g);
