@@ -60,15 +60,17 @@ void VorelAudioProcessor::prepareToPlay(double sampleRate, int maximumExpectedSa
 {
     // Hosts set these before preparing; doing it here too keeps direct callers consistent.
     setRateAndBufferSizeDetails(sampleRate, maximumExpectedSamplesPerBlock);
-
-    const int latency = latencyFor(getSampleRate(), lookAheadSeconds);
-    if (reportedLatency != 0 && (reportedLatency == -1 || reportedLatency != latency))
-    {
-        reportedLatency = latency;
-        setLatencyIfChanged(latency);
-    }
+    followBypass(bypassParameter == nullptr || bypassParameter->get());
 
     preparedBlockSize = juce::jlimit(1, maximumSliceSamples, maximumExpectedSamplesPerBlock);
+
+    // The host's bypass reads the input back from here, delayed by the latency.
+    const int historyLength = latencyFor(getSampleRate(), lookAheadSeconds) + preparedBlockSize;
+    inputHistory.setSize(juce::jmax(2, getTotalNumInputChannels()), historyLength, false, true, false);
+    inputHistory.clear();
+    historyWrite = 0;
+    hostBypassStep = 1.0f / (float) juce::jmax(1.0, std::ceil(getSampleRate() * hostBypassFadeSeconds));
+
     chain->prepare(sampleRate, preparedBlockSize);
     // The leaves would otherwise prepare themselves for this format on the first block.
     chain->prepareLeavesFor(sampleRate, getTotalNumInputChannels());
@@ -76,12 +78,20 @@ void VorelAudioProcessor::prepareToPlay(double sampleRate, int maximumExpectedSa
 
 void VorelAudioProcessor::parameterChanged(const juce::String& parameterID, float newValue)
 {
-    if (! parameterID.equalsIgnoreCase(juce::String(bypassParameterId)))
-        return;
+    // No string is built here: hosts may set parameters on the audio thread.
+    if (parameterID == bypassId)
+        followBypass(newValue != 0.0f);
+}
 
-    const int latency = newValue != 0.0f ? latencyFor(getSampleRate(), lookAheadSeconds) : 0;
-    reportedLatency = latency;
-    setLatencyIfChanged(latency);
+void VorelAudioProcessor::followBypass(bool effectOn)
+{
+    // The effect reports its look-ahead; with "Bypass" off the graph is skipped and adds nothing.
+    const int latency = effectOn ? latencyFor(getSampleRate(), lookAheadSeconds) : 0;
+    if (latency != reportedLatency)
+    {
+        reportedLatency = latency;
+        setLatencyIfChanged(latency);
+    }
 }
 
 bool VorelAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) const
@@ -93,6 +103,16 @@ bool VorelAudioProcessor::isBusesLayoutSupported(const BusesLayout& layouts) con
 }
 
 void VorelAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    process(buffer, false);
+}
+
+void VorelAudioProcessor::processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    process(buffer, true);
+}
+
+void VorelAudioProcessor::process(juce::AudioBuffer<float>& buffer, bool hostBypassed)
 {
     juce::ScopedNoDenormals noDenormals;
 
@@ -107,11 +127,7 @@ void VorelAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::M
     // Some wrappers set parameter values without notifying listeners; follow "Bypass" here too,
     // so the reported latency is right whatever the host.
     if (bypassParameter != nullptr)
-    {
-        const bool effectOn = bypassParameter->get();
-        if (effectOn != (reportedLatency != 0))
-            parameterChanged(juce::String(bypassParameterId), effectOn ? 1.0f : 0.0f);
-    }
+        followBypass(bypassParameter->get());
 
     sanitiseInput(buffer, juce::jmin(numInputs, buffer.getNumChannels()), numSamples);
 
@@ -131,8 +147,54 @@ void VorelAudioProcessor::processBlock(juce::AudioBuffer<float>& buffer, juce::M
         const int length = juce::jmin(sliceLength, numSamples - start);
         juce::AudioBuffer<float> slice(buffer.getArrayOfWritePointers(), buffer.getNumChannels(), start, length);
         info.numSamples = length;
+        writeInputHistory(slice, info.numChannels, length);
         chain->updateParameters();
         chain->process(slice, info);
+        mixHostBypass(slice, info.numChannels, length, hostBypassed);
+    }
+}
+
+void VorelAudioProcessor::writeInputHistory(const juce::AudioBuffer<float>& slice, int numChannels, int numSamples) noexcept
+{
+    const int size = inputHistory.getNumSamples();
+    if (size < numSamples || numSamples <= 0)
+        return;
+    const int first = juce::jmin(numSamples, size - historyWrite);
+    for (int c = 0; c < juce::jmin(numChannels, inputHistory.getNumChannels()); ++c)
+    {
+        float* ring = inputHistory.getWritePointer(c);
+        const float* in = slice.getReadPointer(c);
+        juce::FloatVectorOperations::copy(ring + historyWrite, in, first);
+        juce::FloatVectorOperations::copy(ring, in + first, numSamples - first);
+    }
+}
+
+void VorelAudioProcessor::mixHostBypass(juce::AudioBuffer<float>& slice, int numChannels, int numSamples, bool hostBypassed) noexcept
+{
+    const int size = inputHistory.getNumSamples();
+    if (size < numSamples || numSamples <= 0)
+        return;
+    const int start = historyWrite;
+    historyWrite = (historyWrite + numSamples) % size;
+
+    const float target = hostBypassed ? 1.0f : 0.0f;
+    if (hostBypassWeight == 0.0f && target == 0.0f)
+        return; // the effect alone
+
+    // The slice was written at `start`; the delayed input is `latency` samples before it.
+    const int latency = juce::jlimit(0, size - numSamples, getLatencySamples());
+    const int channels = juce::jmin(numChannels, inputHistory.getNumChannels());
+    for (int i = 0; i < numSamples; ++i)
+    {
+        hostBypassWeight = target > hostBypassWeight ? juce::jmin(target, hostBypassWeight + hostBypassStep)
+                                                     : juce::jmax(target, hostBypassWeight - hostBypassStep);
+        const int read = (start + i - latency + size) % size;
+        for (int c = 0; c < channels; ++c)
+        {
+            float& out = slice.getWritePointer(c)[i];
+            const float dry = inputHistory.getReadPointer(c)[read];
+            out = hostBypassWeight == 1.0f ? dry : out + (dry - out) * hostBypassWeight;
+        }
     }
 }
 

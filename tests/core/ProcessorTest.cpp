@@ -51,15 +51,16 @@ TEST(Processor, BypassSwitchesLatency)
     setParameter(processor, "Bypass", 1.0f);
     EXPECT_EQ(processor.getLatencySamples(), 220);
 
-    for (const char* id : { "bypass", "BYPASS", "ByPaSs" })
+    // Parameter ids are exact: only "Bypass" moves the latency.
+    processor.parameterChanged("Bypass", 0.0f);
+    EXPECT_EQ(processor.getLatencySamples(), 0);
+    processor.parameterChanged("Bypass", 1.0f);
+    EXPECT_EQ(processor.getLatencySamples(), 220);
+    for (const char* id : { "bypass", "Mix" })
     {
         processor.parameterChanged(id, 0.0f);
-        EXPECT_EQ(processor.getLatencySamples(), 0) << id;
-        processor.parameterChanged(id, 1.0f);
         EXPECT_EQ(processor.getLatencySamples(), 220) << id;
     }
-    processor.parameterChanged("Mix", 0.0f);
-    EXPECT_EQ(processor.getLatencySamples(), 220);
 }
 
 TEST(Processor, BusLayouts)

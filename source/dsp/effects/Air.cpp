@@ -355,8 +355,22 @@ void Air::initialiseLeaf(juce::AudioProcessor& processor)
 
 void Air::prepareLeaf()
 {
+    // The shelves start where the parameters are; only changes while playing ramp.
+    const float presence = presenceDefinition.current();
+    const float air = airDefinition.current();
+    presenceSmoothed.setCurrentAndTargetValue(presence);
+    airSmoothed.setCurrentAndTargetValue(air);
     presenceSmoothed.reset(rampSteps);
     airSmoothed.reset(rampSteps);
+    if (settings != nullptr
+        && ! (juce::approximatelyEqual(presence, presenceDefinition.value) && juce::approximatelyEqual(air, airDefinition.value)))
+    {
+        controlValues[0] = presence;
+        controlValues[1] = air;
+        settings->applyValues(controlValues);
+        presenceDefinition.value = presence;
+        airDefinition.value = air;
+    }
     Equalizer::prepareLeaf();
 }
 

@@ -41,6 +41,15 @@ void CrossoverFilter::reset() noexcept
         std::fill(s->begin(), s->end(), 0.0f);
 }
 
+bool CrossoverFilter::isAtRest() const noexcept
+{
+    for (const auto* s : { &s1, &s2, &s3, &s4 })
+        for (const float value : *s)
+            if (value != 0.0f)
+                return false;
+    return true;
+}
+
 void CrossoverFilter::snapToZero() noexcept
 {
     for (auto* s : { &s1, &s2, &s3, &s4 })
@@ -53,7 +62,8 @@ struct CrossoverPass
 {
     CrossoverPass(CrossoverFilter& filterToUse, int firstChannel, int lanes) noexcept
         : filter(filterToUse), first(firstChannel), count(lanes), lowpass(filter.type == CrossoverFilter::Type::lowpass),
-          g(zel::lanes::broadcast(filter.g)), r2PlusG(zel::lanes::broadcast(filter.r2 + filter.g)), h(zel::lanes::broadcast(filter.h))
+          allpass(filter.type == CrossoverFilter::Type::allpass), g(zel::lanes::broadcast(filter.g)),
+          r2(zel::lanes::broadcast(filter.r2)), r2PlusG(zel::lanes::broadcast(filter.r2 + filter.g)), h(zel::lanes::broadcast(filter.h))
     {
         for (int j = 0; j < count; ++j)
         {
@@ -84,6 +94,10 @@ struct CrossoverPass
         const Lanes yL = g * yB + s2;
         s2 = g * yB + yL;
 
+        // The all-pass is the first section alone: LP + HP of one section, less its band pass.
+        if (allpass)
+            return yL - r2 * yB + yH;
+
         const Lanes yH2 = ((lowpass ? yL : yH) - r2PlusG * s3 - s4) * h;
         const Lanes yB2 = g * yH2 + s3;
         s3 = g * yH2 + yB2;
@@ -94,10 +108,148 @@ struct CrossoverPass
 
     CrossoverFilter& filter;
     const int first, count;
-    const bool lowpass;
-    const Lanes g, r2PlusG, h;
+    const bool lowpass, allpass;
+    const Lanes g, r2, r2PlusG, h;
     Lanes s1 {}, s2 {}, s3 {}, s4 {};
 };
+
+/** Two filters in series on one or two channels, in one set of lanes: lanes 0 and 1 run the first
+    filter on channels 0 and 1, lanes 2 and 3 the second filter on the first one's output of the
+    sample before. Each lane does exactly the arithmetic of CrossoverPass::next. */
+struct PipelinedPair
+{
+    using Lanes = zel::lanes::Lanes;
+    using LaneMask = zel::lanes::LaneMask;
+
+    PipelinedPair(CrossoverFilter& firstFilter, CrossoverFilter& secondFilter, int numChannels) noexcept
+        : first(firstFilter), second(secondFilter), stereo(numChannels > 1)
+    {
+        const auto& a = first;
+        const auto& b = second;
+        g = Lanes { a.g, a.g, b.g, b.g };
+        r2 = Lanes { a.r2, a.r2, b.r2, b.r2 };
+        r2PlusG = Lanes { a.r2 + a.g, a.r2 + a.g, b.r2 + b.g, b.r2 + b.g };
+        h = Lanes { a.h, a.h, b.h, b.h };
+
+        // What each section hands on: the low or the high pass, or for the all-pass the first
+        // section's all-pass output, passed through the unused second section.
+        auto mask = [](bool inFirst, bool inSecond) { return LaneMask { -inFirst, -inFirst, -inSecond, -inSecond }; };
+        using Type = CrossoverFilter::Type;
+        lowOut = mask(a.type == Type::lowpass, b.type == Type::lowpass);
+        highOut = mask(a.type == Type::highpass, b.type == Type::highpass);
+        allOut = mask(a.type == Type::allpass, b.type == Type::allpass);
+        firstLanes = mask(true, false);
+
+        const size_t c1 = stereo ? 1 : 0;
+        auto load = [c1](const std::vector<float>& x, const std::vector<float>& y) { return Lanes { x[0], x[c1], y[0], y[c1] }; };
+        s1 = load(a.s1, b.s1);
+        s2 = load(a.s2, b.s2);
+        s3 = load(a.s3, b.s3);
+        s4 = load(a.s4, b.s4);
+    }
+
+    ~PipelinedPair()
+    {
+        // An all-pass leaves its second section's state alone.
+        const bool firstFull = first.type != CrossoverFilter::Type::allpass;
+        const bool secondFull = second.type != CrossoverFilter::Type::allpass;
+        auto store = [this](std::vector<float>& x, std::vector<float>& y, Lanes v, bool storeX, bool storeY)
+        {
+            for (int c = 0; c < (stereo ? 2 : 1); ++c)
+            {
+                if (storeX)
+                    x[(size_t) c] = v[c];
+                if (storeY)
+                    y[(size_t) c] = v[2 + c];
+            }
+        };
+        store(first.s1, second.s1, s1, true, true);
+        store(first.s2, second.s2, s2, true, true);
+        store(first.s3, second.s3, s3, firstFull, secondFull);
+        store(first.s4, second.s4, s4, firstFull, secondFull);
+    }
+
+    template <bool withAllpass>
+    Lanes next(Lanes x) noexcept
+    {
+        const Lanes yH = (x - r2PlusG * s1 - s2) * h;
+        const Lanes yB = g * yH + s1;
+        s1 = g * yH + yB;
+        const Lanes yL = g * yB + s2;
+        s2 = g * yB + yL;
+
+        LaneMask between = ((LaneMask) yL & lowOut) | ((LaneMask) yH & highOut);
+        if constexpr (withAllpass)
+            between |= (LaneMask) (yL - r2 * yB + yH) & allOut;
+        const Lanes x2 = (Lanes) between;
+
+        const Lanes yH2 = (x2 - r2PlusG * s3 - s4) * h;
+        const Lanes yB2 = g * yH2 + s3;
+        s3 = g * yH2 + yB2;
+        const Lanes yL2 = g * yB2 + s4;
+        s4 = g * yB2 + yL2;
+
+        LaneMask out = ((LaneMask) yL2 & lowOut) | ((LaneMask) yH2 & highOut);
+        if constexpr (withAllpass)
+            out |= (LaneMask) x2 & allOut;
+        return (Lanes) out;
+    }
+
+    /** A step in which only the lanes in `moving` keep their new state. */
+    template <bool withAllpass>
+    Lanes nextFor(Lanes x, LaneMask moving) noexcept
+    {
+        const Lanes old1 = s1, old2 = s2, old3 = s3, old4 = s4;
+        const Lanes y = next<withAllpass>(x);
+        auto keep = [moving](Lanes now, Lanes before) { return (Lanes) (((LaneMask) now & moving) | ((LaneMask) before & ~moving)); };
+        s1 = keep(s1, old1);
+        s2 = keep(s2, old2);
+        s3 = keep(s3, old3);
+        s4 = keep(s4, old4);
+        return y;
+    }
+
+    template <bool withAllpass>
+    void run(float* left, float* right, int numSamples) noexcept
+    {
+        // right == left for one channel; its lanes then repeat the left ones and are not written.
+        Lanes out = nextFor<withAllpass>(Lanes { left[0], right[0], 0.0f, 0.0f }, firstLanes);
+        for (int i = 1; i < numSamples; ++i)
+        {
+            out = next<withAllpass>(Lanes { left[i], right[i], out[0], out[1] });
+            left[i - 1] = out[2];
+            if (stereo)
+                right[i - 1] = out[3];
+        }
+        out = nextFor<withAllpass>(Lanes { 0.0f, 0.0f, out[0], out[1] }, ~firstLanes);
+        left[numSamples - 1] = out[2];
+        if (stereo)
+            right[numSamples - 1] = out[3];
+    }
+
+    CrossoverFilter& first;
+    CrossoverFilter& second;
+    const bool stereo;
+    Lanes g {}, r2 {}, r2PlusG {}, h {};
+    LaneMask lowOut {}, highOut {}, allOut {}, firstLanes {};
+    Lanes s1 {}, s2 {}, s3 {}, s4 {};
+};
+
+void CrossoverFilter::processPipelined(CrossoverFilter& first, CrossoverFilter& second, float* const* channels, int numChannels,
+                                       int numSamples) noexcept
+{
+    float* left = channels[0];
+    float* right = numChannels > 1 ? channels[1] : channels[0];
+    {
+        PipelinedPair pair(first, second, numChannels);
+        if (first.type == Type::allpass || second.type == Type::allpass)
+            pair.run<true>(left, right, numSamples);
+        else
+            pair.run<false>(left, right, numSamples);
+    }
+    first.snapToZero();
+    second.snapToZero();
+}
 
 void CrossoverFilter::process(float* const* channels, int numChannels, int numSamples) noexcept
 {
@@ -118,6 +270,13 @@ void CrossoverFilter::processInSeries(CrossoverFilter& first, CrossoverFilter& s
     // Sample by sample the second filter takes the first one's output, which is what it would get
     // from the whole block filtered first; each filter's state is snapped after the block, as before.
     numChannels = juce::jmin(numChannels, (int) first.s1.size(), (int) second.s1.size());
+    if (numSamples <= 0 || numChannels <= 0)
+        return;
+    if (numChannels <= 2)
+    {
+        processPipelined(first, second, channels, numChannels, numSamples);
+        return;
+    }
     for (int firstChannel = 0; firstChannel < numChannels; firstChannel += zel::lanes::laneCount)
     {
         const zel::lanes::Group group(channels, firstChannel, numChannels);

@@ -6,8 +6,9 @@
 
 namespace effects
 {
-/** A fourth-order Linkwitz-Riley low or high pass: two second-order TPT sections with
-    g = tan(pi f / fs), h = 1 / (1 + sqrt(2) g + g^2). Coefficients, steps and state are those of
+/** A fourth-order Linkwitz-Riley low or high pass, or the second-order all-pass that a low and a
+    high pass at the same cutoff sum to: second-order TPT sections with g = tan(pi f / fs),
+    h = 1 / (1 + sqrt(2) g + g^2). Coefficients, steps and state are those of
     juce::dsp::LinkwitzRileyFilter, so the output is the same to the bit; the channels run side by
     side in vector lanes, and two filters in series can run in one pass. */
 class CrossoverFilter
@@ -16,12 +17,14 @@ public:
     enum class Type
     {
         lowpass,
-        highpass
+        highpass,
+        allpass
     };
 
     CrossoverFilter();
 
     void setType(Type newType) noexcept { type = newType; }
+    Type getType() const noexcept { return type; }
     void setCutoffFrequency(float frequency) noexcept;
     float getCutoffFrequency() const noexcept { return cutoff; }
 
@@ -29,17 +32,24 @@ public:
     void prepare(const juce::dsp::ProcessSpec& spec);
     void reset() noexcept;
 
+    /** True when every state value is exactly 0: silence in then gives exact silence out, so a
+        silent block may be skipped without changing anything. */
+    bool isAtRest() const noexcept;
+
     /** Filters the first `numChannels` channels (at most the prepared count) in place. */
     void process(float* const* channels, int numChannels, int numSamples) noexcept;
 
     /** `first`, then `second`, on the same audio in one pass: what first.process and then
-        second.process give. Both must be prepared for the channels. */
+        second.process give, to the bit. Both must be prepared for the channels. For one or two
+        channels the two filters share the vector lanes, the second one sample behind the first. */
     static void processInSeries(CrossoverFilter& first, CrossoverFilter& second, float* const* channels, int numChannels,
                                 int numSamples) noexcept;
 
 private:
     void update() noexcept;
     void snapToZero() noexcept;
+    static void processPipelined(CrossoverFilter& first, CrossoverFilter& second, float* const* channels, int numChannels,
+                                 int numSamples) noexcept;
 
     double sampleRate = 44100.0;
     float cutoff = 2000.0f;
@@ -48,5 +58,6 @@ private:
     std::vector<float> s1, s2, s3, s4; // per channel
 
     friend struct CrossoverPass;
+    friend struct PipelinedPair;
 };
 } // namespace effects

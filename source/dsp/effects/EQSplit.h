@@ -5,12 +5,15 @@
 
 namespace effects
 {
-/** One crossover half: low-pass (type 0) or high-pass (other types) following one frequency.
-    A fourth-order Linkwitz-Riley section; the cutoff is kept at least 2 Hz below Nyquist. */
+/** An outer band of a three-band split: low-pass (type 0) or high-pass (other types) following
+    one frequency, a fourth-order Linkwitz-Riley section whose cutoff is kept at least 2 Hz below
+    Nyquist. Given the other crossover's parameter, the band is compensated so that the three bands
+    sum to an all-pass (flat in level, whatever the two frequencies):
+    low = LP(lo) AP(hi), middle = HP(lo) LP(hi), high = HP(lo) HP(hi). */
 class EQSplitSingle : public zel::effects::Dsp
 {
 public:
-    EQSplitSingle(const juce::String& parameterId, int type);
+    EQSplitSingle(const juce::String& parameterId, int type, const juce::String& otherCrossoverId = {});
     ~EQSplitSingle() override;
 
     void initialiseLeaf(juce::AudioProcessor& processor) override;
@@ -18,15 +21,26 @@ public:
     void updateParameters() override;
     void processLeaf(juce::AudioBuffer<float>& buffer, const ProcessorInfo& info) override;
 
+    void reset() override;
+
     /** The cutoff the filter runs with, in Hz. */
     float getCutoff() const noexcept { return filter.getCutoffFrequency(); }
+    /** The other crossover's cutoff in Hz (the all-pass of the low band, the high pass at the low
+        crossover of the high band); 0 without compensation. */
+    float getCompensationCutoff() const noexcept { return compensated() ? compensation.getCutoffFrequency() : 0.0f; }
 
 private:
+    bool compensated() const noexcept { return otherParameter != nullptr; }
+
     juce::String parameterId;
     juce::AudioParameterFloat* frequencyParameter = nullptr;
     float currentCutoff = 800.0f;
     CrossoverFilter filter;
     int filterType;
+    juce::String otherParameterId;
+    juce::AudioParameterFloat* otherParameter = nullptr;
+    float currentOtherCutoff = 800.0f;
+    CrossoverFilter compensation;
 };
 
 /** The middle band: high-pass at the low crossover, then low-pass at the high crossover. */
@@ -40,6 +54,7 @@ public:
     void prepareLeaf() override;
     void updateParameters() override;
     void processLeaf(juce::AudioBuffer<float>& buffer, const ProcessorInfo& info) override;
+    void reset() override;
 
     float getLowCutoff() const noexcept { return lowCrossoverFilter.getCutoffFrequency(); }
     float getHighCutoff() const noexcept { return highCrossoverFilter.getCutoffFrequency(); }

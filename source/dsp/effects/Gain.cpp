@@ -59,6 +59,12 @@ void Gain::processLeaf(juce::AudioBuffer<float>& buffer, const ProcessorInfo& in
     if (numChannels <= 0 || numSamples <= 0)
         return;
 
+    applyGain(buffer, numChannels, numSamples);
+    measure(buffer, numChannels, numSamples);
+}
+
+void Gain::applyGain(juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept
+{
     if (gainProcessor.isSmoothing())
     {
         auto block = juce::dsp::AudioBlock<float>(buffer).getSubsetChannelBlock(0, (size_t) numChannels).getSubBlock(0, (size_t) numSamples);
@@ -70,6 +76,12 @@ void Gain::processLeaf(juce::AudioBuffer<float>& buffer, const ProcessorInfo& in
         for (int c = 0; c < numChannels; ++c)
             juce::FloatVectorOperations::multiply(buffer.getWritePointer(c), gain, numSamples);
     }
+}
+
+void Gain::measure(const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept
+{
+    for (int c = 0; c < numChannels; ++c)
+        latestLevel = juce::jmax(latestLevel, (double) buffer.getMagnitude(c, 0, numSamples));
 
     meterCountdown -= numSamples;
     if (meterCountdown < 0)
@@ -80,25 +92,17 @@ void Gain::processLeaf(juce::AudioBuffer<float>& buffer, const ProcessorInfo& in
         lastPublishedLevel = latestLevel;
         publishedLevel.store(latestLevel, std::memory_order_relaxed);
         meterCountdown = meterIntervalSamples;
+        latestLevel = 0.0;
     }
-}
-
-void Gain::measure(const juce::AudioBuffer<float>& buffer, int numSamples) noexcept
-{
-    latestLevel = (double) buffer.getMagnitude(0, juce::jmin(numSamples, buffer.getNumSamples()));
 }
 
 void GainInput::processLeaf(juce::AudioBuffer<float>& buffer, const ProcessorInfo& info)
 {
     Gain::processLeaf(buffer, info);
-    measure(buffer, info.numSamples);
 }
-
 
 void GainOutput::processLeaf(juce::AudioBuffer<float>& buffer, const ProcessorInfo& info)
 {
     Gain::processLeaf(buffer, info);
-    measure(buffer, info.numSamples);
 }
-
 } // namespace effects

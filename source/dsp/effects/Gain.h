@@ -30,8 +30,11 @@ public:
     }
 
 protected:
-    /** The peak of the block just processed, published at the next interval. */
-    void measure(const juce::AudioBuffer<float>& buffer, int numSamples) noexcept;
+    /** Adds the block's peak to the level gathered since the last publication, then publishes
+        that level when the interval is over, so the meter sees every sample, whatever the block
+        size. */
+    void measure(const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
+    void applyGain(juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
 
     juce::String parameterId;
     float defaultValue = 0.0f;
@@ -42,7 +45,7 @@ protected:
     int meterIntervalMs = 15;
     int meterIntervalSamples = 0;
     int meterCountdown = 0;
-    double latestLevel = 0.0;
+    double latestLevel = 0.0; // the peak since the last publication
     double lastPublishedLevel = 0.0;
     std::atomic<double> publishedLevel { 0.0 };
     juce::dsp::Gain<float> gainProcessor;

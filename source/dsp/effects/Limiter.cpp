@@ -103,6 +103,14 @@ void Limiter::prepareFor(double sampleRate, int blockSize, int numChannels)
     delay.prepare(numChannels, zel::effects::lookAheadSamples(sampleRate, lookAheadSeconds));
 }
 
+void Limiter::reset()
+{
+    delay.reset();
+    lookAhead.reset();
+    gainComputer.state = 0.0f;
+    updateParameters();
+}
+
 void Limiter::updateParameters()
 {
     if (thresholdParameter != nullptr)

@@ -22,6 +22,7 @@ public:
     void initialiseLeaf(juce::AudioProcessor& processor) override;
     void processLeaf(juce::AudioBuffer<float>& buffer, const ProcessorInfo& info) override;
     void prepareLeaf() override;
+    void reset() override;
 
     /** The audio delay in samples (the look-ahead L at the prepared rate). */
     int getDelaySamples() const noexcept { return delay.getDelay(); }

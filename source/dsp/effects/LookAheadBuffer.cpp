@@ -16,6 +16,13 @@ void LookAheadBuffer::prepare(double sampleRateToUse, int blockSizeToUse)
     lastPushedCount = 0;
 }
 
+void LookAheadBuffer::reset() noexcept
+{
+    std::fill(ring.begin(), ring.end(), 0.0f);
+    writePosition = 0;
+    lastPushedCount = 0;
+}
+
 void LookAheadBuffer::setDelayTime(float seconds) noexcept
 {
     delayTime = std::max(0.0f, seconds);

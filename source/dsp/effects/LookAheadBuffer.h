@@ -18,6 +18,8 @@ public:
 
     /** The look-ahead time in seconds; takes effect at the next prepare. */
     void setDelayTime(float seconds) noexcept;
+    /** Back to 0 dB everywhere, as after prepare. */
+    void reset() noexcept;
 
     void push(const float* source, int numValues) noexcept;
     void process() noexcept;

@@ -19,6 +19,12 @@ void BaseShaper::prepare(const juce::dsp::ProcessSpec& spec)
     }
 }
 
+void BaseShaper::reset() noexcept
+{
+    envelopeA.fill(0.0f);
+    envelopeB.fill(0.0f);
+}
+
 void BaseShaper::shapeBlock(juce::AudioBuffer<float>& buffer, int numChannels, int numSamples)
 {
     const int channels = juce::jmin(numChannels, buffer.getNumChannels(), envelopeA.size(), envelopeB.size());
@@ -104,6 +110,13 @@ void Transient::shapeChannel(float* samples, int numSamples, int channel)
     envelopeB.setUnchecked(channel, b);
     slowAttackCoefficient.setUnchecked(channel, k);
     referenceEnvelope.setUnchecked(channel, r);
+}
+
+void Transient::reset() noexcept
+{
+    BaseShaper::reset();
+    slowAttackCoefficient.fill(slowAttackStart);
+    referenceEnvelope.fill(0.0f);
 }
 
 void Sustain::prepare(const juce::dsp::ProcessSpec& spec)

@@ -31,6 +31,8 @@ public:
     virtual void updateEnvelopes(float sample, int channel, float& envelopeA, float& envelopeB) = 0;
     /** Sizes the per-channel envelopes (cleared only when the channel count changes). */
     virtual void prepare(const juce::dsp::ProcessSpec& spec);
+    /** Envelopes back to silence, as after the first prepare. */
+    virtual void reset() noexcept;
     virtual float computeGain(float envelopeA, float envelopeB, float amount) = 0;
 
     /** Replaces every sample of the first `numChannels` channels by the shaper's gain for it. */
@@ -117,6 +119,7 @@ public:
     }
 
     void prepare(const juce::dsp::ProcessSpec& spec) override;
+    void reset() noexcept override;
 
     float computeGain(float a, float b, float currentAmount) override
     {

@@ -39,9 +39,22 @@ void SoftClipper::prepareLeaf()
     if ((int) thresholdSmoothers.size() != (int) spec.numChannels)
         rebuildSmoothers((int) spec.numChannels);
 
-    // Ramp length = whole part of fs x 0.05; a running ramp ends at its target.
+    // Ramp length = whole part of fs x 0.05. The threshold starts where the parameter is: only
+    // changes while playing glide.
+    const float threshold = currentThresholdDb();
     for (auto& smoother : thresholdSmoothers)
+    {
         smoother.reset(spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0, rampTime);
+        smoother.setCurrentAndTargetValue(threshold);
+    }
+}
+
+void SoftClipper::reset()
+{
+    delay.reset();
+    const float threshold = currentThresholdDb();
+    for (auto& smoother : thresholdSmoothers)
+        smoother.setCurrentAndTargetValue(threshold);
 }
 
 void SoftClipper::updateParameters()

@@ -21,6 +21,7 @@ public:
     void initialiseLeaf(juce::AudioProcessor& processor) override;
     void processLeaf(juce::AudioBuffer<float>& buffer, const ProcessorInfo& info) override;
     void prepareLeaf() override;
+    void reset() override;
 
     /** The transfer curve for one sample and a linear threshold T > 0:
         K = 0.6 T; |x| < K passes; above, y = K + (T - K) tanh((|x| - K) / (T - K)), sign of x.

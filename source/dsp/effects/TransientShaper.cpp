@@ -48,6 +48,12 @@ void TransientShaper::prepareLeaf()
     sustainGains.setSize(numChannels, blockSize);
 }
 
+void TransientShaper::reset()
+{
+    transientShaper->reset();
+    sustainShaper->reset();
+}
+
 void TransientShaper::processLeaf(juce::AudioBuffer<float>& buffer, const ProcessorInfo& info)
 {
     const int numChannels = juce::jmin(info.numChannels, buffer.getNumChannels(), transientGains.getNumChannels());

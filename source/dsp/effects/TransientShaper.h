@@ -21,6 +21,7 @@ public:
     void initialiseLeaf(juce::AudioProcessor& processor) override;
     void processLeaf(juce::AudioBuffer<float>& buffer, const ProcessorInfo& info) override;
     void prepareLeaf() override;
+    void reset() override;
 
 protected:
     zel::ParameterDefinition<float> transientDefinition;

@@ -53,6 +53,10 @@ public:
     virtual void prepare(double sampleRate, int maximumBlockSize) = 0;
     /** Per block, before process, on the audio thread. */
     virtual void updateParameters() = 0;
+    /** Forgets what the node has heard (filter memories, envelopes, delay lines) and settles any
+        parameter ramp at the parameter's current value, as after a prepare. Audio thread: no
+        allocation. Nodes without inner state keep the default. */
+    virtual void reset() {}
     /** The editor is closing. */
     virtual void detachGui() = 0;
     virtual void requestUpdate() = 0;

@@ -46,6 +46,11 @@ void DryWetChain::prepare(double sampleRate, int maximumBlockSize)
 {
     mixerSpec.sampleRate = sampleRate;
     dryBuffer.setSize(2, juce::jmax(1, maximumBlockSize), true, false, true);
+    // The mix starts where the parameter is; only changes while playing ramp.
+    if (mix.parameter != nullptr)
+        mix.value = mix.current();
+    mixSmoother.setCurrentAndTargetValue(mix.value);
+    mixer.setWetMixProportion(juce::jlimit(0.0f, 1.0f, mix.value));
     prepareMixer();
     EffectsChain::prepare(sampleRate, maximumBlockSize);
 }

@@ -2,6 +2,7 @@
 
 #include "core/ParameterDefinition.h"
 #include "dsp/framework/DryWetMixer.h"
+#include "dsp/framework/Dsp.h"
 #include "dsp/framework/EffectsChain.h"
 
 #include <juce_dsp/juce_dsp.h>
@@ -27,8 +28,12 @@ public:
 
     const ParameterDefinition<float>& getMixDefinition() const noexcept { return mix; }
 
-    /** The mixer's dry delay in samples for a sample rate (single precision, unrounded). */
-    float wetLatencySamples(double sampleRate) const noexcept { return (float) sampleRate * wetLatencySeconds; }
+    /** The mixer's dry delay in samples for a sample rate: the whole samples of the wet path's
+        latency, as the look-ahead delays and the latency reported to the host count them. */
+    float wetLatencySamples(double sampleRate) const noexcept
+    {
+        return (float) zel::effects::lookAheadSamples(sampleRate, wetLatencySeconds);
+    }
 
     static constexpr int maximumWetLatency = 4096;
 

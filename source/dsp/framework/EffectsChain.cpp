@@ -17,6 +17,12 @@ void EffectsChain::prepare(double sampleRate, int maximumBlockSize)
         element->second->node->prepare(sampleRate, maximumBlockSize);
 }
 
+void EffectsChain::reset()
+{
+    for (const auto& element : elements)
+        element->second->node->reset();
+}
+
 void EffectsChain::updateParameters()
 {
     for (const auto& element : elements)

@@ -43,6 +43,7 @@ public:
     void process(juce::AudioBuffer<float>& buffer, const ProcessorInfo& info) override;
     void prepare(double sampleRate, int maximumBlockSize) override;
     void updateParameters() override;
+    void reset() override;
     void detachGui() override;
     void requestUpdate() override;
     bool isLeaf() override { return false; }

@@ -1,5 +1,7 @@
 #include "dsp/framework/PathChoiceChain.h"
 
+#include <cmath>
+
 namespace zel::managers
 {
 PathChoiceChain::PathChoiceChain(juce::AudioParameterBool* choice) : boolChoice(choice) {}
@@ -27,17 +29,137 @@ std::shared_ptr<BaseProcessing> PathChoiceChain::currentNode()
     return findNode(id);
 }
 
+BaseProcessing* PathChoiceChain::nodeWithId(int id) const noexcept
+{
+    for (const auto& element : elements)
+        if (element->first == id)
+            return element->second->node.get();
+    return nullptr;
+}
+
+void PathChoiceChain::prepare(double sampleRate, int maximumBlockSize)
+{
+    EffectsChain::prepare(sampleRate, maximumBlockSize);
+    fadingBuffer.setSize(maximumChannels, juce::jmax(1, maximumBlockSize), false, false, true);
+    playingId = -1;
+    fadingFromId = -1;
+    switchPosition = 0;
+}
+
+void PathChoiceChain::reset()
+{
+    EffectsChain::reset();
+    playingId = -1;
+    fadingFromId = -1;
+    switchPosition = 0;
+}
+
+void PathChoiceChain::startSwitch(int newId)
+{
+    fadingFromId = playingId;
+    playingId = newId;
+    switchPosition = 0;
+    if (auto* node = nodeWithId(newId))
+    {
+        node->reset();
+        node->updateParameters();
+    }
+}
+
 void PathChoiceChain::process(juce::AudioBuffer<float>& buffer, const ProcessorInfo& info)
 {
+    const double rate = info.sampleRate > 0.0 && info.sampleRate < 1.0e7 ? info.sampleRate : 44100.0;
+    warmUpSamples = (int) std::ceil(rate * warmUpSeconds);
+    crossfadeSamples = juce::jmax(1, (int) std::ceil(rate * crossfadeSeconds));
+
+    const int wanted = currentElementId();
+    if (playingId < 0 || nodeWithId(playingId) == nullptr)
+    {
+        // The first block after a prepare or reset: nothing to switch from.
+        playingId = wanted;
+        fadingFromId = -1;
+    }
+    else if (wanted != playingId)
+    {
+        if (wanted == fadingFromId && switchPosition < warmUpSamples)
+        {
+            // Back before the new element was ever heard.
+            playingId = fadingFromId;
+            fadingFromId = -1;
+        }
+        else if (wanted == fadingFromId)
+        {
+            // Back during the crossfade: both are warm, the weights turn round where they are.
+            std::swap(playingId, fadingFromId);
+            switchPosition = warmUpSamples + crossfadeSamples - (switchPosition - warmUpSamples);
+        }
+        else
+        {
+            startSwitch(wanted);
+        }
+    }
+
     // An unmapped choice runs nothing: the block passes unchanged.
-    if (auto node = currentNode())
+    auto* node = nodeWithId(playingId);
+    if (node == nullptr)
+        return;
+
+    auto* from = fadingFromId >= 0 ? nodeWithId(fadingFromId) : nullptr;
+    const int numChannels = buffer.getNumChannels();
+    const int numSamples = buffer.getNumSamples();
+    if (from == nullptr || numChannels > fadingBuffer.getNumChannels() || numSamples > fadingBuffer.getNumSamples())
+    {
+        // Nothing to fade from, or a block too large to fade: the new element alone.
+        fadingFromId = -1;
         node->process(buffer, info);
+        return;
+    }
+
+    // The element being left runs on a copy of the block, the new one on the block itself.
+    juce::AudioBuffer<float> fading(fadingBuffer.getArrayOfWritePointers(), numChannels, numSamples);
+    for (int c = 0; c < numChannels; ++c)
+        juce::FloatVectorOperations::copy(fading.getWritePointer(c), buffer.getReadPointer(c), numSamples);
+    from->process(fading, info);
+    node->process(buffer, info);
+    mixSwitch(buffer, numChannels, numSamples);
+}
+
+void PathChoiceChain::mixSwitch(juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept
+{
+    // w = 0 during the warm-up, then (1 - cos(pi t)) / 2 over the crossfade, then 1:
+    // out = old (1 - w) + new w.
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const int position = switchPosition + i - warmUpSamples;
+        float w = 1.0f;
+        if (position < 0)
+            w = 0.0f;
+        else if (position < crossfadeSamples)
+            w = 0.5f - 0.5f * (float) std::cos(juce::MathConstants<double>::pi * (double) position / (double) crossfadeSamples);
+
+        if (w == 1.0f)
+            continue;
+        for (int c = 0; c < numChannels; ++c)
+        {
+            float* out = buffer.getWritePointer(c);
+            const float old = fadingBuffer.getReadPointer(c)[i];
+            out[i] = w == 0.0f ? old : old + (out[i] - old) * w;
+        }
+    }
+
+    switchPosition += numSamples;
+    if (switchPosition >= warmUpSamples + crossfadeSamples)
+        fadingFromId = -1;
 }
 
 void PathChoiceChain::updateParameters()
 {
-    if (auto node = currentNode())
+    auto node = currentNode();
+    if (node != nullptr)
         node->updateParameters();
+    if (fadingFromId >= 0)
+        if (auto* from = nodeWithId(fadingFromId); from != nullptr && from != node.get())
+            from->updateParameters();
 }
 
 std::shared_ptr<EffectsChain> PathChoiceChain::mapChoice(int choiceValue, int id)

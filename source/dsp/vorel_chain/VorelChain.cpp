@@ -110,9 +110,9 @@ void VorelChain::initialise(juce::AudioProcessor& processor)
         paramsService->addParameter(std::move(parameter));
     }
 
-    auto splitLow = std::make_shared<effects::EQSplitSingle>(frequencyLow.id, 0);
+    auto splitLow = std::make_shared<effects::EQSplitSingle>(frequencyLow.id, 0, frequencyHigh.id);
     auto splitMid = std::make_shared<effects::EQSplitDual>(frequencyLow.id, frequencyHigh.id);
-    auto splitHigh = std::make_shared<effects::EQSplitSingle>(frequencyHigh.id, 1);
+    auto splitHigh = std::make_shared<effects::EQSplitSingle>(frequencyHigh.id, 1, frequencyLow.id);
     auto shaper1 = std::make_shared<effects::TransientShaper1>();
     auto shaper2 = std::make_shared<effects::TransientShaper2>();
     auto shaper3 = std::make_shared<effects::TransientShaper3>();

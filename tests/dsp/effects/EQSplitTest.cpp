@@ -118,36 +118,63 @@ TEST(EQSplit, BlockAtALowerRateNeverRunsAboveNyquist)
         ASSERT_TRUE(std::isfinite(block.getSample(0, i)));
 }
 
-TEST(EQSplit, SilentBlocksPassAndKeepTheFilterState)
+TEST(EQSplit, SilenceRingsOutAndLeavesNothingBehind)
 {
-    // One processor's filters see sound, a silent block, sound; the other's only the two sounds.
-    // The silent block passes as zeros and the last block comes out the same from both.
+    // Sound, a block of digital silence, sound: the silent block carries the filters' ringing, so
+    // the three blocks come out as one long block would. After a second of silence the filters
+    // have come to rest: silence then comes out as exact zeros, and the next sound as from fresh
+    // filters, with nothing of the first sound held over.
     constexpr double rate = 48000.0;
     constexpr int block = 256;
     const auto first = sine(2, block, 440.0, rate, 0.5f);
     const auto second = sine(2, block, 3000.0, rate, 0.5f);
 
-    VorelAudioProcessor withSilence, without;
-    Bands a(withSilence), b(without);
-    const auto nodesA = a.all(), nodesB = b.all();
+    VorelAudioProcessor split, whole, fresh;
+    Bands a(split), b(whole), c(fresh);
+    const auto nodesA = a.all(), nodesB = b.all(), nodesC = c.all();
     for (size_t n = 0; n < nodesA.size(); ++n)
     {
         SCOPED_TRACE(n);
         prepareNode(*nodesA[n], rate, block, 2);
-        prepareNode(*nodesB[n], rate, block, 2);
+        prepareNode(*nodesB[n], rate, 3 * block, 2);
+        prepareNode(*nodesC[n], rate, block, 2);
 
-        auto a1 = first, b1 = first, a3 = second, b2 = second;
+        auto a1 = first, a3 = second;
         juce::AudioBuffer<float> silence(2, block);
         silence.clear();
         runNode(*nodesA[n], a1, rate, block);
         runNode(*nodesA[n], silence, rate, block);
         runNode(*nodesA[n], a3, rate, block);
-        runNode(*nodesB[n], b1, rate, block);
-        runNode(*nodesB[n], b2, rate, block);
 
-        EXPECT_EQ(silence.getMagnitude(0, block), 0.0f);
+        juce::AudioBuffer<float> all(2, 3 * block);
+        all.clear();
+        for (int ch = 0; ch < 2; ++ch)
+        {
+            all.copyFrom(ch, 0, first, ch, 0, block);
+            all.copyFrom(ch, 2 * block, second, ch, 0, block);
+        }
+        runNode(*nodesB[n], all, rate, 3 * block);
+
+        EXPECT_GT(silence.getMagnitude(0, block), 1.0e-3f) << "the ringing is heard";
         for (int ch = 0; ch < 2; ++ch)
             for (int i = 0; i < block; ++i)
-                ASSERT_EQ(a3.getSample(ch, i), b2.getSample(ch, i)) << ch << " " << i;
+            {
+                ASSERT_EQ(silence.getSample(ch, i), all.getSample(ch, block + i)) << ch << " " << i;
+                // Up to the filters' snapping of tiny states to zero at each block's end.
+                ASSERT_NEAR(a3.getSample(ch, i), all.getSample(ch, 2 * block + i), 1.0e-6f) << ch << " " << i;
+            }
+
+        for (int k = 0; k < 200; ++k)
+        {
+            silence.clear();
+            runNode(*nodesA[n], silence, rate, block);
+        }
+        EXPECT_EQ(silence.getMagnitude(0, block), 0.0f);
+        auto again = second, fromFresh = second;
+        runNode(*nodesA[n], again, rate, block);
+        runNode(*nodesC[n], fromFresh, rate, block);
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < block; ++i)
+                ASSERT_EQ(again.getSample(ch, i), fromFresh.getSample(ch, i)) << ch << " " << i;
     }
 }

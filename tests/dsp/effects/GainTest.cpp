@@ -61,7 +61,8 @@ TEST(Gain, BottomOfTheRangeIsSilenceAfterA40msRamp)
 TEST(Gain, MeterPublishesTheLastPeakEveryInterval)
 {
     // Interval = whole part of 15 ms x fs; one publication whenever the countdown passes below 0,
-    // carrying the peak of the block measured before it.
+    // carrying the peak of every block since the last one (here, with rising levels, the block
+    // just processed).
     struct Case
     {
         double sampleRate;
@@ -91,8 +92,7 @@ TEST(Gain, MeterPublishesTheLastPeakEveryInterval)
                 if (level != previous)
                 {
                     published.push_back(b);
-                    const double expected = b == 0 ? DBL_EPSILON : 0.1 + 0.05 * (b - 1);
-                    EXPECT_NEAR(level, expected, 1e-6) << "block " << b << " publishes the peak before it";
+                    EXPECT_NEAR(level, 0.1 + 0.05 * b, 1e-6) << "block " << b << " publishes the peak since the last";
                 }
                 previous = level;
             }
@@ -113,11 +113,13 @@ TEST(Gain, ConstantLevelStillPublishesADifferentValueEachTime)
         runNode(*gain, block, 44100.0, 1024);
         published.push_back(gain->getPublishedLevel());
     }
-    // 0 nudged to DBL_EPSILON, then 0.5, 0.5 + DBL_EPSILON, 0.5, ...
-    EXPECT_EQ(published[0], DBL_EPSILON);
-    for (size_t i = 1; i < published.size(); ++i)
+    // 0.5, 0.5 + DBL_EPSILON, 0.5, ...
+    for (size_t i = 0; i < published.size(); ++i)
     {
-        EXPECT_NE(published[i], published[i - 1]) << i;
-        EXPECT_EQ(published[i], i % 2 == 1 ? 0.5 : 0.5 + DBL_EPSILON) << i;
+        if (i > 0)
+        {
+            EXPECT_NE(published[i], published[i - 1]) << i;
+        }
+        EXPECT_EQ(published[i], i % 2 == 0 ? 0.5 : 0.5 + DBL_EPSILON) << i;
     }
 }

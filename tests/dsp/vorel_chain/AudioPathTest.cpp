@@ -32,19 +32,6 @@ int onsetIndex(const juce::AudioBuffer<float>& buffer)
     return -1;
 }
 
-int peakIndex(const juce::AudioBuffer<float>& buffer)
-{
-    int index = -1;
-    float best = 0.0f;
-    for (int i = 0; i < buffer.getNumSamples(); ++i)
-        if (std::abs(buffer.getSample(0, i)) > best)
-        {
-            best = std::abs(buffer.getSample(0, i));
-            index = i;
-        }
-    return index;
-}
-
 juce::AudioBuffer<float> noise(int channels, int length, int seed, float level = 0.3f)
 {
     juce::AudioBuffer<float> buffer(channels, length);
@@ -86,8 +73,7 @@ TEST(AudioPath, ImpulseDelayEqualsReportedLatency)
 
 TEST(AudioPath, MixBlendsTheDelayedDryPath)
 {
-    // "Mix" 0 is the input delayed by the mixer's dry delay: 240 samples at 48 kHz; 220.5 at
-    // 44.1 kHz, split between samples 220 and 221.
+    // "Mix" 0 is the input delayed by the latency, in whole samples: 240 at 48 kHz, 220 at 44.1 kHz.
     {
         VorelAudioProcessor processor;
         setParameter(processor, "Mix", 0.0f);
@@ -96,12 +82,12 @@ TEST(AudioPath, MixBlendsTheDelayedDryPath)
         auto buffer = noise(2, 6000, 3);
         const juce::AudioBuffer<float> input(buffer);
         processInBlocks(processor, buffer, 128);
-        // Past the dry mixer's own 50 ms volume ramp, the output is the input moved by 240 samples.
-        for (int i = 3000; i < 6000; ++i)
+        // From the first sample: the mix does not ramp from its default.
+        for (int i = 240; i < 6000; ++i)
             ASSERT_NEAR(buffer.getSample(0, i), input.getSample(0, i - 240), 1.0e-6f) << i;
     }
     {
-        // The fractional delay shows as the phase of a low sine: delay = phase / omega.
+        // The delay shows as the phase of a low sine: delay = phase / omega.
         VorelAudioProcessor processor;
         setParameter(processor, "Mix", 0.0f);
         prepare(processor, 44100.0, 128);
@@ -118,7 +104,7 @@ TEST(AudioPath, MixBlendsTheDelayedDryPath)
             cosineSum += buffer.getSample(0, i) * std::cos(omega * i);
         }
         const double delay = std::atan2(-cosineSum, sineSum) / omega;
-        EXPECT_NEAR(delay, 220.5, 0.05);
+        EXPECT_NEAR(delay, 220.0, 0.05);
     }
 }
 
@@ -264,23 +250,31 @@ TEST(AudioPath, BypassStopsTheSpectrumFeedButNotTheReadOuts)
     EXPECT_EQ(records[1].size(), 64u);
 }
 
-TEST(AudioPath, DeselectedPathKeepsItsState)
+TEST(AudioPath, ReselectedPathReplaysNothing)
 {
-    // A limiter that is switched away and back resumes with the audio still in its delay line.
-    VorelAudioProcessor processor;
-    setParameter(processor, "L/SC", 0.0f);
-    prepare(processor, 48000.0, 64);
-    auto first = impulse(2, 64, 10);
-    processInBlocks(processor, first, 64); // the impulse is now inside the limiter's 240-sample delay
-
-    setParameter(processor, "L/SC", 1.0f);
-    auto silence = impulse(2, 64, 0, 0.0f);
-    processInBlocks(processor, silence, 64);
-
-    setParameter(processor, "L/SC", 0.0f);
-    auto rest = impulse(2, 512, 0, 0.0f);
-    processInBlocks(processor, rest, 512);
-    EXPECT_EQ(peakIndex(rest), 240 + 10 - 64);
+    // An impulse enters the limiter; the choice moves to the soft clipper and back, either before
+    // the clipper is ever heard or long after. Either way the impulse comes out once, at its own
+    // time, and a limiter chosen again does not play what it held when it was left.
+    for (const int backAfterBlocks : { 1, 40 })
+    {
+        SCOPED_TRACE(backAfterBlocks);
+        VorelAudioProcessor processor;
+        setParameter(processor, "L/SC", 0.0f);
+        prepare(processor, 48000.0, 64);
+        auto buffer = impulse(2, 64 * 100, 10);
+        juce::MidiBuffer midi;
+        for (int n = 0; n < 100; ++n)
+        {
+            if (n == 1)
+                setParameter(processor, "L/SC", 1.0f);
+            if (n == 1 + backAfterBlocks)
+                setParameter(processor, "L/SC", 0.0f);
+            juce::AudioBuffer<float> block(buffer.getArrayOfWritePointers(), 2, n * 64, 64);
+            processor.processBlock(block, midi);
+        }
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            ASSERT_NEAR(buffer.getSample(0, i), i == 250 ? 0.5f : 0.0f, 1.0e-6f) << i;
+    }
 }
 
 TEST(AudioPath, ProcessingAllocatesNothingAfterPrepare)
@@ -318,6 +312,14 @@ TEST(AudioPath, ProcessingAllocatesNothingAfterPrepare)
         juce::MidiBuffer midi;
         juce::AudioBuffer<float> block(2, 512);
 
+        // Every switch flips while counting, as a host may flip them on the audio thread: paths
+        // cross-fade, bands come and go, the latency follows "Bypass". The parameters are looked
+        // up before counting starts.
+        std::vector<juce::RangedAudioParameter*> switches;
+        for (const char* id : { "Bypass", "L/SC", "Single/Multi", "Solo Button 1", "Mute Button 1", "Off Param 1", "Solo Button 2",
+                                "Mute Button 2", "Off Param 2", "Solo Button 3", "Mute Button 3", "Off Param 3" })
+            switches.push_back(processor.getValueTreeState().getParameter(id));
+
         long long earlier = 0;
         vorel::test::AllocationCounter::arm();
         for (int n = 0; n < 300; ++n)
@@ -335,7 +337,15 @@ TEST(AudioPath, ProcessingAllocatesNothingAfterPrepare)
                 setParameter(processor, "Air", 0.9f); // a moving shelf recomputes coefficients
                 vorel::test::AllocationCounter::arm();
             }
-            processor.processBlock(view, midi);
+            if (n % 6 == 3)
+            {
+                auto* flipped = switches[(size_t) (n / 6) % switches.size()];
+                flipped->setValueNotifyingHost(flipped->getValue() < 0.5f ? 1.0f : 0.0f);
+            }
+            if (n % 50 == 25)
+                processor.processBlockBypassed(view, midi); // the host's own bypass, in and out
+            else
+                processor.processBlock(view, midi);
         }
         const auto allocations = vorel::test::AllocationCounter::disarm();
         EXPECT_EQ(allocations + earlier, 0);

@@ -1,6 +1,8 @@
 // The whole audio path on the benchmark's drum material, against the output it gave before its
 // inner loops were rewritten for speed (vectorised envelopes, gains, logs and powers, fewer
-// passes over each block). Any rewrite must keep every sample within float rounding of it.
+// passes over each block). Any rewrite must keep every sample within float rounding of it. The
+// multi-band cases were written afresh when the band split was made to sum flat (the outer bands
+// gained their all-pass and high-pass compensation); the single-band ones are the original output.
 //
 // data/reference_output.bin holds, for each case below in order, channel after channel, every
 // 37th output sample as little-endian float32. 37 shares no factor with the block sizes, so over
