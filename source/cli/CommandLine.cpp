@@ -38,6 +38,13 @@ int listParameters(std::ostream& out)
         const float defaultValue = ranged->convertFrom0to1(ranged->getDefaultValue());
 
         out << ranged->getParameterID() << '\t' << ranged->getName(1024) << '\t';
+        if (ranged->getParameterID() == oversamplingParameterId)
+        {
+            // Given by its factor on the command line.
+            out << "1|2|4|8 (factor)\t1 (" << ranged->getText(ranged->getDefaultValue(), 1024) << ")\t"
+                << (ranged->isAutomatable() ? "yes" : "no") << '\n';
+            continue;
+        }
         if (isBool)
             out << "0..1 (switch)";
         else

@@ -2,6 +2,7 @@
 
 #include "cli/PresetCommands.h"
 #include "core/VorelAudioProcessor.h"
+#include "dsp/vorel_chain/VorelChain.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -61,11 +62,27 @@ bool isTerminal(std::ostream&)
 }
 } // namespace
 
+std::optional<int> oversamplingIndexForFactor(float factor)
+{
+    for (int index = 0; index < (int) std::size(managers::VorelChain::oversamplingFactors); ++index)
+        if (factor == (float) managers::VorelChain::oversamplingFactors[index])
+            return index;
+    return std::nullopt;
+}
+
 std::optional<juce::String> checkParameterValue(VorelAudioProcessor& processor, const juce::String& id, float value)
 {
     auto* parameter = findParameter(processor, id);
     if (parameter == nullptr)
         return "unknown parameter id \"" + id + "\"; valid ids are: " + validIds(processor);
+
+    // "Oversampling" is given as its factor.
+    if (parameter->getParameterID() == oversamplingParameterId)
+    {
+        if (! oversamplingIndexForFactor(value).has_value())
+            return "value " + juce::String(value) + " for \"" + id + "\" is not a factor of 1 (off), 2, 4 or 8";
+        return std::nullopt;
+    }
 
     const auto& range = parameter->getNormalisableRange();
     if (! std::isfinite(value) || value < range.start || value > range.end)
@@ -78,7 +95,12 @@ void applyParameterValues(VorelAudioProcessor& processor, const std::map<juce::S
 {
     for (const auto& [id, value] : values)
         if (auto* parameter = findParameter(processor, id))
-            parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+        {
+            float plain = value;
+            if (parameter->getParameterID() == oversamplingParameterId)
+                plain = (float) oversamplingIndexForFactor(value).value_or(0);
+            parameter->setValueNotifyingHost(parameter->convertTo0to1(plain));
+        }
 }
 
 juce::AudioBuffer<float> renderBuffer(VorelAudioProcessor& processor, const juce::AudioBuffer<float>& input,

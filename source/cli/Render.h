@@ -33,6 +33,11 @@ struct RenderOptions
 };
 
 /** Checks `id` and `value` against the processor's parameters; on failure returns the error line. */
+/** "Oversampling" on the command line: its factor, 1 (off), 2, 4 or 8. */
+inline const juce::String oversamplingParameterId { "Oversampling" };
+/** The choice index of an oversampling factor; nothing for another value. */
+std::optional<int> oversamplingIndexForFactor(float factor);
+
 std::optional<juce::String> checkParameterValue(VorelAudioProcessor& processor, const juce::String& id, float value);
 
 /** Applies values (already checked) to a processor. */

@@ -176,9 +176,16 @@ void ParametersTreeStateService::applyState(juce::ValueTree loaded, juce::ValueT
         const auto child = live.getChild(i);
         const auto childId = child.getProperty("id").toString();
 
-        // A parameter missing from the loaded tree keeps its live value.
+        // A parameter missing from the loaded tree keeps its live value; one added after the
+        // state was written takes its default, so that the state sounds as it did then.
         if (childId.isNotEmpty() && loaded.isValid() && ! childWithId(loaded, childId).isValid())
-            loaded.appendChild(child.createCopy(), nullptr);
+        {
+            auto kept = child.createCopy();
+            if (parametersAddedLater.contains(childId) && valueTreeState != nullptr)
+                if (auto* parameter = valueTreeState->getParameter(childId))
+                    kept.setProperty("value", parameter->convertFrom0to1(parameter->getDefaultValue()), nullptr);
+            loaded.appendChild(kept, nullptr);
+        }
 
         const auto keyName = child.getProperty("LockParamName").toString();
         if (keyName.isEmpty())

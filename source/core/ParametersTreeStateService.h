@@ -28,6 +28,9 @@ public:
     virtual bool needsTreeUpgrade(const juce::ValueTree& tree) const;
 
     void addParameter(std::unique_ptr<juce::RangedAudioParameter> parameter);
+    /** A parameter that came after states were already saved: a loaded state without it sets it
+        to its default (not the live value), so that an older session or preset sounds as it did. */
+    void markAddedLater(const juce::String& id) { parametersAddedLater.addIfNotAlreadyThere(id); }
     /** The pending parameter with this id, or null. Only meaningful before createValueTreeState. */
     juce::RangedAudioParameter* findParameter(const juce::String& id) const;
     void createValueTreeState(juce::AudioProcessor& processor, const juce::String& rootType);
@@ -56,6 +59,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<juce::RangedAudioParameter>> pendingParameters;
+    juce::StringArray parametersAddedLater;
     std::vector<std::shared_ptr<zel::components::BaseAttachment>> attachments;
     std::shared_ptr<juce::AudioProcessorValueTreeState> valueTreeState;
     std::shared_ptr<juce::UndoManager> undoManager;

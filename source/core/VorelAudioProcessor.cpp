@@ -60,20 +60,21 @@ void VorelAudioProcessor::prepareToPlay(double sampleRate, int maximumExpectedSa
 {
     // Hosts set these before preparing; doing it here too keeps direct callers consistent.
     setRateAndBufferSizeDetails(sampleRate, maximumExpectedSamplesPerBlock);
-    followBypass(bypassParameter == nullptr || bypassParameter->get());
 
     preparedBlockSize = juce::jlimit(1, maximumSliceSamples, maximumExpectedSamplesPerBlock);
+    chain->prepare(sampleRate, preparedBlockSize);
+    // The leaves would otherwise prepare themselves for this format on the first block.
+    chain->prepareLeavesFor(sampleRate, getTotalNumInputChannels());
 
-    // The host's bypass reads the input back from here, delayed by the latency.
-    const int historyLength = latencyFor(getSampleRate(), lookAheadSeconds) + preparedBlockSize;
+    followBypass(bypassParameter == nullptr || bypassParameter->get());
+
+    // The host's bypass reads the input back from here, delayed by the latency (whatever the
+    // oversampling).
+    const int historyLength = latencyFor(getSampleRate(), lookAheadSeconds) + chain->getLargestOversamplingLatency() + preparedBlockSize;
     inputHistory.setSize(juce::jmax(2, getTotalNumInputChannels()), historyLength, false, true, false);
     inputHistory.clear();
     historyWrite = 0;
     hostBypassStep = 1.0f / (float) juce::jmax(1.0, std::ceil(getSampleRate() * hostBypassFadeSeconds));
-
-    chain->prepare(sampleRate, preparedBlockSize);
-    // The leaves would otherwise prepare themselves for this format on the first block.
-    chain->prepareLeavesFor(sampleRate, getTotalNumInputChannels());
 }
 
 void VorelAudioProcessor::parameterChanged(const juce::String& parameterID, float newValue)
@@ -85,8 +86,9 @@ void VorelAudioProcessor::parameterChanged(const juce::String& parameterID, floa
 
 void VorelAudioProcessor::followBypass(bool effectOn)
 {
-    // The effect reports its look-ahead; with "Bypass" off the graph is skipped and adds nothing.
-    const int latency = effectOn ? latencyFor(getSampleRate(), lookAheadSeconds) : 0;
+    // The effect reports its look-ahead and its oversampling filters' delay; with "Bypass" off
+    // the graph is skipped and adds nothing.
+    const int latency = effectOn ? latencyFor(getSampleRate(), lookAheadSeconds) + chain->getOversamplingLatency() : 0;
     if (latency != reportedLatency)
     {
         reportedLatency = latency;

@@ -53,11 +53,13 @@ TEST(CommandLine, ParamsListsTheCatalogueInOrder)
     ASSERT_EQ(result.code, 0) << result.err;
     auto lines = juce::StringArray::fromLines(juce::String(result.out));
     lines.removeEmptyStrings();
-    ASSERT_EQ(lines.size(), 30); // header + 29
+    ASSERT_EQ(lines.size(), 32); // header + 31
     EXPECT_TRUE(lines[1].startsWith("Bypass\tBypass\t"));
     EXPECT_TRUE(lines[19].startsWith("Length MB 1\tTail MB 1\t"));
     EXPECT_TRUE(lines[29].startsWith("Output Gain\tOutput Gain\t-40..15\t0 (0.00 dB)\tyes"));
     EXPECT_TRUE(lines[5].endsWith("\tno")) << lines[5];
+    EXPECT_TRUE(lines[30].startsWith("Oversampling\tOversampling\t1|2|4|8 (factor)\t1 (Off)\tyes")) << lines[30];
+    EXPECT_TRUE(lines[31].startsWith("True Peak\tTrue Peak\t0..1 (switch)\t0 (Off)\tyes")) << lines[31];
 }
 
 TEST_F(CliFixture, RenderErrors)

@@ -75,7 +75,7 @@ TEST_F(PresetCli, MakeThenShowEveryParameter)
     EXPECT_TRUE(shown.out.contains("name: Wide Kick"));
     EXPECT_TRUE(shown.out.contains("Threshold\t-6\t-6.00 dB")) << shown.out;
     EXPECT_TRUE(shown.out.contains("Single/Multi\t0\t")) << shown.out;
-    EXPECT_EQ(shownValues(path("Wide Kick.qn")).size(), 29u);
+    EXPECT_EQ(shownValues(path("Wide Kick.qn")).size(), 31u);
 
     // --from starts from another preset; --set then changes it.
     made = runCli({ "preset", "make", path("derived.qn"), "--from", path("Wide Kick.qn"), "--set", "Mix=0.5", "--name", "Derived" });

@@ -50,6 +50,9 @@ const ExpectedParameter catalogue[] = {
     { "Presence", "Presence", false, 0, 1, 0, 1, 0.001f, true },
     { "Air", "Air", false, 0, 1, 0, 1, 0, true },
     { "Output Gain", "Output Gain", false, -40, 15, 0, 2.2f, 0, true },
+    // Added later, after all the others.
+    { "Oversampling", "Oversampling", false, 0, 3, 1, 1, 0, true },
+    { "True Peak", "True Peak", true, 0, 1, 1, 1, 0, true },
 };
 } // namespace
 

@@ -7,7 +7,37 @@
 
 namespace effects
 {
-Limiter::Limiter(const juce::String& id, float lookAheadTime) : thresholdParameterId(id), lookAheadSeconds(lookAheadTime) {}
+Limiter::Limiter(const juce::String& id, float lookAheadTime, int factor)
+    : thresholdParameterId(id), lookAheadSeconds(lookAheadTime), oversamplingFactor(juce::jmax(1, factor)),
+      interpolation(juce::jmax(1, 4 / oversamplingFactor))
+{
+    lookAhead.setOversampling(oversamplingFactor);
+    // Phase p of the interpolator estimates x at D - p / K samples before the newest one:
+    // h_p[j] = sinc(j - D + p / K) w(j - D + p / K), j = 0..2D, with a Kaiser window (beta 8)
+    // reaching zero one sample past the ends, each phase scaled to a gain of 1 at DC.
+    constexpr int d = truePeakHalfLength;
+    const double beta = 8.0;
+    auto kaiser = [beta](double u)
+    {
+        return juce::dsp::SpecialFunctions::besselI0(beta * std::sqrt(juce::jmax(0.0, 1.0 - u * u)))
+               / juce::dsp::SpecialFunctions::besselI0(beta);
+    };
+    for (int p = 1; p < interpolation; ++p)
+    {
+        double sum = 0.0;
+        const size_t first = truePeakKernels.size();
+        for (int j = 0; j <= 2 * d; ++j)
+        {
+            const double t = j - d + (double) p / interpolation;
+            const double sinc = std::sin(juce::MathConstants<double>::pi * t) / (juce::MathConstants<double>::pi * t);
+            const double value = sinc * kaiser(t / (d + 1));
+            truePeakKernels.push_back((float) value);
+            sum += value;
+        }
+        for (size_t k = first; k < truePeakKernels.size(); ++k)
+            truePeakKernels[k] = (float) (truePeakKernels[k] / sum);
+    }
+}
 
 Limiter::~Limiter() = default;
 
@@ -100,7 +130,22 @@ void Limiter::prepareFor(double sampleRate, int blockSize, int numChannels)
     gainComputer.updateCoefficients();
     gainComputer.state = 0.0f; // the delayed audio and the curve start from silence too
 
-    delay.prepare(numChannels, zel::effects::lookAheadSamples(sampleRate, lookAheadSeconds));
+    delay.prepare(numChannels, zel::effects::lookAheadSamples(sampleRate, lookAheadSeconds, oversamplingFactor));
+
+    truePeakHistory.assign((size_t) maximumTruePeakChannels * 2 * truePeakHalfLength, 0.0f);
+    truePeakScratch.assign((size_t) (blockSize + 2 * truePeakHalfLength), 0.0f);
+    truePeakSums.assign((size_t) blockSize, 0.0f);
+    lastTruePeak = 0.0f;
+    lookAhead.shortenDelay(truePeak ? truePeakHalfLength : 0);
+}
+
+void Limiter::setTruePeak(bool on) noexcept
+{
+    if (on == truePeak)
+        return;
+    truePeak = on;
+    // The detector's output lags by D samples: the curve is read D samples sooner.
+    lookAhead.shortenDelay(truePeak ? truePeakHalfLength : 0);
 }
 
 void Limiter::reset()
@@ -108,6 +153,8 @@ void Limiter::reset()
     delay.reset();
     lookAhead.reset();
     gainComputer.state = 0.0f;
+    std::fill(truePeakHistory.begin(), truePeakHistory.end(), 0.0f);
+    lastTruePeak = 0.0f;
     updateParameters();
 }
 
@@ -115,6 +162,69 @@ void Limiter::updateParameters()
 {
     if (thresholdParameter != nullptr)
         gainComputer.threshold = thresholdParameter->get();
+    setTruePeak(truePeakParameter != nullptr && truePeakParameter->get() && interpolation > 1);
+}
+
+void Limiter::keepTruePeakHistory(float* const* channels, int numChannels, int numSamples) noexcept
+{
+    constexpr int span = 2 * truePeakHalfLength;
+    for (int c = 0; c < juce::jmin(numChannels, maximumTruePeakChannels); ++c)
+    {
+        float* history = truePeakHistory.data() + (size_t) c * span;
+        if (numSamples >= span)
+        {
+            std::copy(channels[c] + numSamples - span, channels[c] + numSamples, history);
+        }
+        else
+        {
+            std::copy(history + numSamples, history + span, history);
+            std::copy(channels[c], channels[c] + numSamples, history + span - numSamples);
+        }
+    }
+}
+
+void Limiter::detectTruePeaks(float* const* channels, int numChannels, int numSamples, float* level) noexcept
+{
+    constexpr int d = truePeakHalfLength;
+    constexpr int taps = 2 * d + 1;
+    juce::FloatVectorOperations::clear(level, numSamples);
+    float* extended = truePeakScratch.data();
+    for (int c = 0; c < juce::jmin(numChannels, maximumTruePeakChannels); ++c)
+    {
+        // [the last 2D samples | this chunk]: sample i of the chunk is extended[i + 2D].
+        const float* history = truePeakHistory.data() + (size_t) c * 2 * d;
+        std::copy(history, history + 2 * d, extended);
+        std::copy(channels[c], channels[c] + numSamples, extended + 2 * d);
+        // The samples themselves, then each phase between them, a tap at a time over the whole
+        // chunk (so that the products run side by side in vector registers).
+        for (int i = 0; i < numSamples; ++i)
+            level[i] = juce::jmax(level[i], std::abs(extended[i + d]));
+        float* sum = truePeakSums.data();
+        for (int p = 0; p < interpolation - 1; ++p)
+        {
+            const float* h = truePeakKernels.data() + (size_t) p * taps;
+            std::fill(sum, sum + numSamples, 0.0f);
+            for (int j = 0; j < taps; ++j)
+            {
+                const float tap = h[j];
+                const float* x = extended + 2 * d - j;
+                for (int i = 0; i < numSamples; ++i)
+                    sum[i] += tap * x[i];
+            }
+            for (int i = 0; i < numSamples; ++i)
+                level[i] = juce::jmax(level[i], std::abs(sum[i]));
+        }
+    }
+
+    // Each stretch counts for the samples at both of its ends.
+    float previous = lastTruePeak;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float stretch = level[i];
+        level[i] = juce::jmax(stretch, previous);
+        previous = stretch;
+    }
+    lastTruePeak = previous;
 }
 
 void Limiter::processLeaf(juce::AudioBuffer<float>& buffer, const ProcessorInfo& info)
@@ -143,13 +253,21 @@ void Limiter::processChunk(float* const* channels, int numChannels, int numSampl
     float* level = scratch.getWritePointer(0);
     float* curve = scratch.getWritePointer(1);
 
-    // Linked side chain: the louder channel at each sample.
-    FVO::abs(level, channels[0], numSamples);
-    for (int c = 1; c < numChannels; ++c)
+    // Linked side chain: the louder channel at each sample, or between samples.
+    if (truePeak)
     {
-        FVO::abs(curve, channels[c], numSamples);
-        FVO::max(level, level, curve, numSamples);
+        detectTruePeaks(channels, numChannels, numSamples, level);
     }
+    else
+    {
+        FVO::abs(level, channels[0], numSamples);
+        for (int c = 1; c < numChannels; ++c)
+        {
+            FVO::abs(curve, channels[c], numSamples);
+            FVO::max(level, level, curve, numSamples);
+        }
+    }
+    keepTruePeakHistory(channels, numChannels, numSamples);
 
     gainComputer.process(level, curve, numSamples);
 

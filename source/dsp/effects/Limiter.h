@@ -14,7 +14,9 @@ namespace effects
 class Limiter : public zel::effects::Dsp
 {
 public:
-    Limiter(const juce::String& thresholdParameterId, float lookAheadSeconds);
+    /** oversamplingFactor: how many times the host's rate the limiter runs at; its true-peak
+        detector interpolates the rest of the way to four times the host's rate. */
+    Limiter(const juce::String& thresholdParameterId, float lookAheadSeconds, int oversamplingFactor = 1);
     ~Limiter() override;
 
     void prepare(double sampleRate, int maximumBlockSize) override;
@@ -26,6 +28,14 @@ public:
 
     /** The audio delay in samples (the look-ahead L at the prepared rate). */
     int getDelaySamples() const noexcept { return delay.getDelay(); }
+
+    /** The switch that makes the detector see the peaks between samples. */
+    void setTruePeakParameter(juce::AudioParameterBool* parameter) noexcept { truePeakParameter = parameter; }
+    bool isTruePeak() const noexcept { return truePeak; }
+
+    /** Half the true-peak interpolator's length: the detector runs this many samples late, and
+        the gain curve is read as much sooner. */
+    static constexpr int truePeakHalfLength = 16;
 
 private:
     /** Turns the side-chain level into a smoothed gain reduction in dB. */
@@ -47,6 +57,12 @@ private:
 
     void prepareFor(double sampleRate, int blockSize, int numChannels);
     void processChunk(float* const* channels, int numChannels, int numSamples) noexcept;
+    /** level[i] = the largest |x| of the channels from sample i - D - 1 to sample i - D + 1,
+        the values between samples found by a windowed-sinc interpolator: the peak of the stretch
+        on either side of sample i - D. */
+    void detectTruePeaks(float* const* channels, int numChannels, int numSamples, float* level) noexcept;
+    void keepTruePeakHistory(float* const* channels, int numChannels, int numSamples) noexcept;
+    void setTruePeak(bool on) noexcept;
 
     FixedDelay delay;
     LookAheadBuffer lookAhead;
@@ -58,5 +74,16 @@ private:
     juce::String thresholdParameterId;
     juce::AudioParameterFloat* thresholdParameter = nullptr;
     float lookAheadSeconds;
+
+    int oversamplingFactor = 1;
+    juce::AudioParameterBool* truePeakParameter = nullptr;
+    bool truePeak = false;
+    int interpolation = 4; // phases per sample the detector looks at (1: none)
+    static constexpr int maximumTruePeakChannels = 8;
+    std::vector<float> truePeakKernels; // (interpolation - 1) phases x (2D + 1) taps
+    std::vector<float> truePeakHistory; // per channel: the last 2D samples
+    std::vector<float> truePeakScratch; // 2D + block
+    std::vector<float> truePeakSums;    // one phase's values over a chunk
+    float lastTruePeak = 0.0f;           // the last stretch's peak of the chunk before
 };
 } // namespace effects

@@ -10,7 +10,7 @@ void LookAheadBuffer::prepare(double sampleRateToUse, int blockSizeToUse)
 {
     sampleRate = sampleRateToUse;
     blockSize = std::max(0, blockSizeToUse);
-    delaySamples = zel::effects::lookAheadSamples(sampleRate, delayTime);
+    delaySamples = zel::effects::lookAheadSamples(sampleRate, delayTime, oversampling);
     ring.assign((size_t) (blockSize + delaySamples), 0.0f);
     writePosition = 0;
     lastPushedCount = 0;
@@ -21,6 +21,12 @@ void LookAheadBuffer::reset() noexcept
     std::fill(ring.begin(), ring.end(), 0.0f);
     writePosition = 0;
     lastPushedCount = 0;
+}
+
+void LookAheadBuffer::shortenDelay(int shorterBy) noexcept
+{
+    const int full = zel::effects::lookAheadSamples(sampleRate, delayTime, oversampling);
+    delaySamples = std::max(0, full - std::max(0, shorterBy));
 }
 
 void LookAheadBuffer::setDelayTime(float seconds) noexcept

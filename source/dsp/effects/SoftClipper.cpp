@@ -4,7 +4,10 @@
 
 namespace effects
 {
-SoftClipper::SoftClipper(const juce::String& id, float lookAhead) : thresholdParameterId(id), lookAheadSeconds(lookAhead) {}
+SoftClipper::SoftClipper(const juce::String& id, float lookAhead, int factor)
+    : thresholdParameterId(id), lookAheadSeconds(lookAhead), oversamplingFactor(juce::jmax(1, factor))
+{
+}
 
 SoftClipper::~SoftClipper() = default;
 
@@ -29,12 +32,12 @@ void SoftClipper::prepare(double sampleRate, int maximumBlockSize)
 {
     // The stored sample rate is left alone, so that a block in a new format still prepares the leaf.
     spec.maximumBlockSize = (juce::uint32) juce::jmax(1, maximumBlockSize);
-    delay.prepare((int) spec.numChannels, zel::effects::lookAheadSamples(sampleRate, lookAheadSeconds));
+    delay.prepare((int) spec.numChannels, zel::effects::lookAheadSamples(sampleRate, lookAheadSeconds, oversamplingFactor));
 }
 
 void SoftClipper::prepareLeaf()
 {
-    delay.prepare((int) spec.numChannels, zel::effects::lookAheadSamples(spec.sampleRate, lookAheadSeconds));
+    delay.prepare((int) spec.numChannels, zel::effects::lookAheadSamples(spec.sampleRate, lookAheadSeconds, oversamplingFactor));
 
     if ((int) thresholdSmoothers.size() != (int) spec.numChannels)
         rebuildSmoothers((int) spec.numChannels);

@@ -13,7 +13,8 @@ namespace effects
 class SoftClipper : public zel::effects::Dsp
 {
 public:
-    SoftClipper(const juce::String& thresholdParameterId, float lookAheadSeconds);
+    /** oversamplingFactor: how many times the host's rate the clipper runs at. */
+    SoftClipper(const juce::String& thresholdParameterId, float lookAheadSeconds, int oversamplingFactor = 1);
     ~SoftClipper() override;
 
     void prepare(double sampleRate, int maximumBlockSize) override;
@@ -52,6 +53,7 @@ private:
     juce::String thresholdParameterId;
     juce::AudioParameterFloat* thresholdParameter = nullptr;
     float lookAheadSeconds;
+    int oversamplingFactor = 1;
     double rampTime = 0.05;
     FixedDelay delay;
     std::vector<Smoother> thresholdSmoothers; // one per channel, in dB

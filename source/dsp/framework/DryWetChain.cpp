@@ -39,7 +39,14 @@ void DryWetChain::prepareMixer()
     if (mixerSpec.sampleRate <= 0.0 || mixerSpec.numChannels == 0)
         return;
     mixer.prepare(mixerSpec);
-    mixer.setWetLatency(wetLatencySamples(mixerSpec.sampleRate));
+    mixer.setWetLatency(wetLatencySamples(mixerSpec.sampleRate) + (float) extraLatencySamples);
+}
+
+void DryWetChain::setExtraLatencySamples(int samples) noexcept
+{
+    extraLatencySamples = juce::jmax(0, samples);
+    if (mixerSpec.sampleRate > 0.0)
+        mixer.setWetLatency(wetLatencySamples(mixerSpec.sampleRate) + (float) extraLatencySamples);
 }
 
 void DryWetChain::prepare(double sampleRate, int maximumBlockSize)

@@ -37,6 +37,10 @@ public:
 
     static constexpr int maximumWetLatency = 4096;
 
+    /** Whole samples the wet path takes beyond wetLatencySeconds (oversampling filters, say);
+        the dry delay follows at once. Audio thread: no allocation. */
+    void setExtraLatencySamples(int samples) noexcept;
+
 protected:
     ParameterDefinition<float> mix;
     float wetLatencySeconds;
@@ -44,6 +48,7 @@ protected:
     DryWetMixer mixer { maximumWetLatency };
     juce::dsp::ProcessSpec mixerSpec { 0.0, 4096, 0 };
     juce::SmoothedValue<float> mixSmoother;
+    int extraLatencySamples = 0;
 
 private:
     void prepareMixer();

@@ -18,6 +18,15 @@ inline int lookAheadSamples(double sampleRate, float seconds) noexcept
     return (int) std::floor(sampleRate * (double) seconds + 1.0e-3);
 }
 
+/** The same look-ahead for a node running at `factor` times the host's rate: `factor` times the
+    host's whole samples, so that it lasts exactly as long as the latency the host is told
+    (220 samples at 44.1 kHz are 440 at 88.2 kHz, where 5 ms would be 441). */
+inline int lookAheadSamples(double sampleRate, float seconds, int factor) noexcept
+{
+    factor = factor > 1 ? factor : 1;
+    return factor * lookAheadSamples(sampleRate / factor, seconds);
+}
+
 class Base : public zel::BaseProcessing
 {
 };

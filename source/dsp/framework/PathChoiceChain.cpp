@@ -6,6 +6,8 @@ namespace zel::managers
 {
 PathChoiceChain::PathChoiceChain(juce::AudioParameterBool* choice) : boolChoice(choice) {}
 
+PathChoiceChain::PathChoiceChain(juce::AudioParameterChoice* choice) : choiceChoice(choice) {}
+
 int PathChoiceChain::currentElementId() const
 {
     int key = 0;

@@ -18,6 +18,8 @@ class PathChoiceChain : public EffectsChain
 {
 public:
     explicit PathChoiceChain(juce::AudioParameterBool* choice);
+    /** Chosen by a choice parameter: key = its index. */
+    explicit PathChoiceChain(juce::AudioParameterChoice* choice);
 
     void process(juce::AudioBuffer<float>& buffer, const ProcessorInfo& info) override;
     void prepare(double sampleRate, int maximumBlockSize) override;

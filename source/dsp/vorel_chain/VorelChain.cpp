@@ -87,12 +87,34 @@ void VorelChain::initialise(juce::AudioProcessor& processor)
         threshold.parameter = parameter.get();
         paramsService->addParameter(std::move(parameter));
     }
-    auto limiterChoice = std::make_shared<PathChoiceChain>(limiterOrSoftClipper.parameter);
-    auto limiter = std::make_shared<effects::Limiter>(threshold.id, lookAheadSeconds);
-    auto softClipper = std::make_shared<effects::SoftClipper>(threshold.id, lookAheadSeconds);
-    limiterChoice->addElement(limiterId, limiter)->addElement(softClipperId, softClipper);
-    limiterChoice->mapChoice(0, limiterId);
-    limiterChoice->mapChoice(1, softClipperId);
+    // Oversampling and true peak came last: their parameters go after all the others, so that
+    // hosts' automation and saved sessions keep their meaning. They exist now for the nodes.
+    auto oversamplingParameter = std::make_unique<juce::AudioParameterChoice>(
+        juce::ParameterID { "Oversampling", 0 }, "Oversampling", juce::StringArray { "Off", "2x", "4x", "8x" }, 0);
+    auto truePeakParameter = std::make_unique<juce::AudioParameterBool>(
+        juce::ParameterID { "True Peak", 0 }, "True Peak", false,
+        juce::AudioParameterBoolAttributes().withStringFromValueFunction([](bool on, int) { return on ? "On" : "Off"; }));
+    oversampling = oversamplingParameter.get();
+    truePeak = truePeakParameter.get();
+
+    auto limiterChoice = makeLimiterChoice(limiterChoiceId, limiterId, softClipperId, 1);
+    auto oversamplingChoice = std::make_shared<PathChoiceChain>(oversampling);
+    oversamplingChoice->addElement(limiterChoiceId, limiterChoice);
+    oversamplingChoice->mapChoice(0, limiterChoiceId);
+    oversampledChains.clear();
+    const int chainIds[] = { oversampled2Id, oversampled4Id, oversampled8Id };
+    const int innerIds[][3] = { { limiterChoice2Id, limiter2Id, softClipper2Id },
+                                { limiterChoice4Id, limiter4Id, softClipper4Id },
+                                { limiterChoice8Id, limiter8Id, softClipper8Id } };
+    for (int k = 0; k < 3; ++k)
+    {
+        const int factor = oversamplingFactors[k + 1];
+        auto oversampled = std::make_shared<zel::managers::OversampledChain>(factor);
+        oversampled->addElement(innerIds[k][0], makeLimiterChoice(innerIds[k][0], innerIds[k][1], innerIds[k][2], factor));
+        oversamplingChoice->addElement(chainIds[k], oversampled);
+        oversamplingChoice->mapChoice(k + 1, chainIds[k]);
+        oversampledChains.push_back(oversampled);
+    }
 
     // Single or multi-band.
     paramsService->addParameter(makeBool(singleOrMulti, "Single Band", "Multi Band"));
@@ -142,7 +164,7 @@ void VorelChain::initialise(juce::AudioProcessor& processor)
     dryWetGlobal->addElement(singleMultiChoiceId, singleMultiChoice)
         ->addElement(nyCompressionMixId, nyCompressionMix)
         ->addElement(airId, air)
-        ->addElement(limiterChoiceId, limiterChoice)
+        ->addElement(oversamplingChoiceId, oversamplingChoice)
         ->addElement(outputWaveformId, outputWaveform);
 
     auto root = std::make_shared<EffectsChain>();
@@ -153,9 +175,57 @@ void VorelChain::initialise(juce::AudioProcessor& processor)
 
     addElement(rootId, root, bypass.parameter, false);
 
+    mixChain = dryWetGlobal;
+
     EffectsChain::initialise(processor);
 
+    paramsService->addParameter(std::move(oversamplingParameter));
+    paramsService->addParameter(std::move(truePeakParameter));
+    paramsService->markAddedLater("Oversampling");
+    paramsService->markAddedLater("True Peak");
+
     paramsService->createValueTreeState(processor, "VorelChain");
+}
+
+std::shared_ptr<EffectsChain> VorelChain::makeLimiterChoice(int choiceId, int limiterNodeId, int softClipperNodeId, int factor)
+{
+    juce::ignoreUnused(choiceId);
+    auto choice = std::make_shared<PathChoiceChain>(limiterOrSoftClipper.parameter);
+    auto limiter = std::make_shared<effects::Limiter>(threshold.id, lookAheadSeconds, factor);
+    limiter->setTruePeakParameter(truePeak);
+    auto softClipper = std::make_shared<effects::SoftClipper>(threshold.id, lookAheadSeconds, factor);
+    choice->addElement(limiterNodeId, limiter)->addElement(softClipperNodeId, softClipper);
+    choice->mapChoice(0, limiterNodeId);
+    choice->mapChoice(1, softClipperNodeId);
+    return choice;
+}
+
+int VorelChain::getOversamplingLatency() const noexcept
+{
+    const int index = oversampling != nullptr ? oversampling->getIndex() : 0;
+    if (index <= 0 || index > (int) oversampledChains.size())
+        return 0;
+    return oversampledChains[(size_t) index - 1]->getLatencySamples();
+}
+
+int VorelChain::getLargestOversamplingLatency() const noexcept
+{
+    int largest = 0;
+    for (const auto& chain : oversampledChains)
+        largest = juce::jmax(largest, chain->getLatencySamples());
+    return largest;
+}
+
+void VorelChain::updateParameters()
+{
+    // The dry side of "Mix" waits for the oversampling filters too.
+    const int extra = getOversamplingLatency();
+    if (mixChain != nullptr && extra != mixExtraLatency)
+    {
+        mixExtraLatency = extra;
+        mixChain->setExtraLatencySamples(extra);
+    }
+    EffectsChain::updateParameters();
 }
 
 void VorelChain::process(juce::AudioBuffer<float>& buffer, const ProcessorInfo& info)

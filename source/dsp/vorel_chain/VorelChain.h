@@ -1,7 +1,9 @@
 #pragma once
 
 #include "core/ParameterDefinition.h"
+#include "dsp/framework/DryWetChain.h"
 #include "dsp/framework/EffectsChain.h"
+#include "dsp/framework/OversampledChain.h"
 #include "services/analysis/SpectrumBufferQueueService.h"
 #include "services/analysis/WaveformBufferQueueService.h"
 
@@ -42,8 +44,20 @@ public:
         band1Id = 21,
         band2Id = 22,
         band3Id = 23,
-        limiterChoiceId = 25
+        limiterChoiceId = 25,
+        // The limiter or soft clipper at the chosen oversampling: 25 runs at the host's rate; each
+        // oversampled chain holds a limiter/soft-clipper choice of its own.
+        oversamplingChoiceId = 26,
+        oversampled2Id = 27,
+        oversampled4Id = 28,
+        oversampled8Id = 29,
+        limiterChoice2Id = 30, limiter2Id = 31, softClipper2Id = 32,
+        limiterChoice4Id = 33, limiter4Id = 34, softClipper4Id = 35,
+        limiterChoice8Id = 36, limiter8Id = 37, softClipper8Id = 38
     };
+
+    /** The oversampling factors "Oversampling" offers, by choice index. */
+    static constexpr int oversamplingFactors[] = { 1, 2, 4, 8 };
 
     VorelChain(std::shared_ptr<services::WaveformBufferQueueService> waveformQueue,
                std::shared_ptr<services::SpectrumBufferQueueService> spectrumQueue,
@@ -56,6 +70,7 @@ public:
 
     void initialise(juce::AudioProcessor& processor) override;
     void process(juce::AudioBuffer<float>& buffer, const ProcessorInfo& info) override;
+    void updateParameters() override;
     void attachGui(std::shared_ptr<zel::GUIDefinitionBase>& guiDefinition) override;
     void detachGui() override;
 
@@ -65,11 +80,18 @@ public:
     float getShownFrequencyHigh() const noexcept { return shownFrequencyHighAtomic.load(std::memory_order_relaxed); }
     bool getShownOff(int band) const noexcept;
 
+    /** The oversampling filters' delay at the chosen factor, in samples at the host's rate (0 for
+        Off, or before prepare). Adds to the look-ahead in the latency. */
+    int getOversamplingLatency() const noexcept;
+    /** The largest of those delays over every factor. */
+    int getLargestOversamplingLatency() const noexcept;
+
 private:
     std::unique_ptr<juce::AudioParameterBool> makeBool(zel::ParameterDefinition<bool>& definition, const juce::String& onText,
                                                        const juce::String& offText);
     std::unique_ptr<juce::AudioParameterBool> makeBandButton(zel::ParameterDefinition<bool>& definition);
     void publishReadOuts(double sampleRate);
+    std::shared_ptr<zel::managers::EffectsChain> makeLimiterChoice(int choiceId, int limiterId, int softClipperId, int factor);
 
     zel::ParameterDefinition<bool> bypass;
     zel::ParameterDefinition<bool> limiterOrSoftClipper;
@@ -77,6 +99,11 @@ private:
     zel::ParameterDefinition<bool> solo1, mute1, off1, solo2, mute2, off2, solo3, mute3, off3;
     zel::ParameterDefinition<float> threshold;
     zel::ParameterDefinition<float> frequencyLow, frequencyHigh;
+    juce::AudioParameterChoice* oversampling = nullptr; // "Oversampling": Off, 2x, 4x, 8x
+    juce::AudioParameterBool* truePeak = nullptr;        // "True Peak"
+    std::vector<std::shared_ptr<zel::managers::OversampledChain>> oversampledChains; // 2x, 4x, 8x
+    std::shared_ptr<zel::managers::DryWetChain> mixChain;
+    int mixExtraLatency = 0;
     float lookAheadSeconds;
     TextFunction thresholdText;
 

@@ -317,7 +317,8 @@ TEST(AudioPath, ProcessingAllocatesNothingAfterPrepare)
         // up before counting starts.
         std::vector<juce::RangedAudioParameter*> switches;
         for (const char* id : { "Bypass", "L/SC", "Single/Multi", "Solo Button 1", "Mute Button 1", "Off Param 1", "Solo Button 2",
-                                "Mute Button 2", "Off Param 2", "Solo Button 3", "Mute Button 3", "Off Param 3" })
+                                "Mute Button 2", "Off Param 2", "Solo Button 3", "Mute Button 3", "Off Param 3", "True Peak",
+                                "Oversampling" })
             switches.push_back(processor.getValueTreeState().getParameter(id));
 
         long long earlier = 0;

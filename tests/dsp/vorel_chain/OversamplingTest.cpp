@@ -1,0 +1,177 @@
+// "Oversampling" runs the limiter and the soft clipper at 2, 4 or 8 times the host's rate, and
+// "True Peak" makes the limiter hold the peaks between samples. Off, everything sounds as before
+// (the reference output test covers that); on, the latency grows by the filters' delay, the dry
+// side of "Mix" follows, and the bars on aliasing and true peak hold.
+
+#include "AudioMeasures.h"
+#include "BenchMaterial.h"
+#include "core/VorelAudioProcessor.h"
+#include "dsp/vorel_chain/VorelChain.h"
+#include "support/TestEnvironment.h"
+
+#include <gtest/gtest.h>
+
+using vorel::test::prepare;
+using vorel::test::processInBlocks;
+using vorel::test::setParameter;
+
+namespace
+{
+constexpr float offIndex = 0.0f;
+
+/** The choice index of a factor. */
+float indexOf(int factor)
+{
+    for (int i = 0; i < (int) std::size(managers::VorelChain::oversamplingFactors); ++i)
+        if (managers::VorelChain::oversamplingFactors[i] == factor)
+            return (float) i;
+    return offIndex;
+}
+
+juce::AudioBuffer<float> sines(int length, std::initializer_list<double> frequencies, double sampleRate, float amplitude)
+{
+    juce::AudioBuffer<float> buffer(2, length);
+    buffer.clear();
+    for (const double frequency : frequencies)
+    {
+        const double omega = juce::MathConstants<double>::twoPi * frequency / sampleRate;
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < length; ++i)
+                buffer.getWritePointer(c)[i] += amplitude * (float) std::sin(omega * i);
+    }
+    return buffer;
+}
+} // namespace
+
+// The latency is the look-ahead plus the filters' delay, and the wet path arrives exactly then:
+// with nothing else working, the output is the input moved by the latency, through the wet path,
+// the dry path, their mix and the host's bypass alike.
+TEST(Oversampling, LatencyAndMixStayInTime)
+{
+    for (const double rate : { 44100.0, 48000.0, 96000.0 })
+    {
+        std::vector<int> latencies;
+        for (const int factor : { 1, 2, 4, 8 })
+            for (const float mix : { 1.0f, 0.0f, 0.5f })
+            {
+                SCOPED_TRACE(juce::String(rate) + " Hz, " + juce::String(factor) + "x, mix " + juce::String(mix));
+                VorelAudioProcessor processor;
+                setParameter(processor, "Oversampling", indexOf(factor));
+                setParameter(processor, "Mix", mix);
+                prepare(processor, rate, 256);
+                const int latency = processor.getLatencySamples();
+                const auto input = sines(16384, { 1000.0, 9000.0 }, rate, 0.2f);
+                auto buffer = input;
+                processInBlocks(processor, buffer, 256);
+
+                float worst = 0.0f;
+                for (int i = 4096; i < buffer.getNumSamples(); ++i)
+                    worst = juce::jmax(worst, std::abs(buffer.getSample(0, i) - input.getSample(0, i - latency)));
+                // The filters' pass band ripple and the fraction of a sample they round to leave
+                // a little; a sample off in time would leave 0.1 at 9 kHz.
+                EXPECT_LT(worst, 4.0e-3f);
+                if (mix == 1.0f)
+                    latencies.push_back(latency);
+            }
+        EXPECT_EQ(latencies[0], VorelAudioProcessor::latencyFor(rate)) << "Off adds nothing";
+        for (size_t k = 1; k < latencies.size(); ++k)
+            EXPECT_GT(latencies[k], latencies[0]) << "factor " << k;
+    }
+}
+
+// The host is told when the setting changes the latency, and the host's bypass keeps it.
+TEST(Oversampling, LatencyFollowsTheSetting)
+{
+    VorelAudioProcessor processor;
+    prepare(processor, 48000.0, 128);
+    juce::AudioBuffer<float> block(2, 128);
+    juce::MidiBuffer midi;
+    std::vector<int> seen;
+    for (const int factor : { 1, 4, 8, 2, 1 })
+    {
+        setParameter(processor, "Oversampling", indexOf(factor));
+        block.clear();
+        processor.processBlock(block, midi);
+        seen.push_back(processor.getLatencySamples());
+        block.clear();
+        processor.processBlockBypassed(block, midi);
+        EXPECT_EQ(processor.getLatencySamples(), seen.back());
+    }
+    EXPECT_EQ(seen.front(), 240);
+    EXPECT_EQ(seen.back(), 240);
+    EXPECT_GT(seen[1], 240);
+    EXPECT_NE(seen[1], seen[2]);
+}
+
+// A 9 kHz sine at full scale into the soft clipper at -6 dB: the harmonics above Nyquist fold back
+// into the audible band unless the clipper runs oversampled.
+TEST(Oversampling, SoftClipperAliasesStayFarBelowTheTone)
+{
+    struct Case
+    {
+        int factor;
+        float atLeastDb;
+    };
+    const Case cases[] = { { 4, 45.0f }, { 8, 60.0f } };
+    constexpr double rate = 48000.0;
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.factor);
+        VorelAudioProcessor processor;
+        setParameter(processor, "Oversampling", indexOf(c.factor));
+        setParameter(processor, "Threshold", -6.0f);
+        setParameter(processor, "Presence", 0.0f);
+        prepare(processor, rate, 512);
+        auto buffer = sines(8192 + 65536, { 9000.0 }, rate, 1.0f);
+        processInBlocks(processor, buffer, 512);
+        EXPECT_GE(vorel::bench::aliasBelowFundamentalDb(buffer, 8192, 9000.0, rate), c.atLeastDb);
+    }
+}
+
+// The benchmark's drums driven 6 dB into a -1 dB limiter: with "True Peak" on, the peaks between
+// samples stay at the threshold too (within 0.1 dB), at every oversampling.
+TEST(Oversampling, TruePeakHoldsTheThreshold)
+{
+    const auto drums = vorel::bench::makeDrumMaterial(4.0);
+    for (const int factor : { 1, 2, 4, 8 })
+    {
+        SCOPED_TRACE(factor);
+        VorelAudioProcessor processor;
+        setParameter(processor, "Oversampling", indexOf(factor));
+        setParameter(processor, "True Peak", 1.0f);
+        setParameter(processor, "L/SC", 0.0f);
+        setParameter(processor, "Threshold", -1.0f);
+        setParameter(processor, "Input Gain", 6.0f);
+        prepare(processor, vorel::bench::materialSampleRate, 512);
+        auto buffer = drums;
+        processInBlocks(processor, buffer, 512);
+        EXPECT_LE(vorel::bench::truePeakDb(buffer), -0.9f);
+    }
+}
+
+// A state or preset from before these two parameters existed loads with both off.
+TEST(Oversampling, OlderStatesLoadWithBothOff)
+{
+    VorelAudioProcessor older;
+    juce::MemoryBlock blob;
+    older.getStateInformation(blob);
+    auto xml = juce::AudioProcessor::getXmlFromBinary(blob.getData(), (int) blob.getSize());
+    ASSERT_NE(xml, nullptr);
+    for (auto* child = xml->getFirstChildElement(); child != nullptr;)
+    {
+        auto* next = child->getNextElement();
+        const auto id = child->getStringAttribute("id");
+        if (id == "Oversampling" || id == "True Peak")
+            xml->removeChildElement(child, true);
+        child = next;
+    }
+    juce::MemoryBlock stripped;
+    juce::AudioProcessor::copyXmlToBinary(*xml, stripped);
+
+    VorelAudioProcessor processor;
+    setParameter(processor, "Oversampling", indexOf(8));
+    setParameter(processor, "True Peak", 1.0f);
+    processor.setStateInformation(stripped.getData(), (int) stripped.getSize());
+    EXPECT_EQ(vorel::test::getParameter(processor, "Oversampling"), offIndex);
+    EXPECT_EQ(vorel::test::getParameter(processor, "True Peak"), 0.0f);
+}
