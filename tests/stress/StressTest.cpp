@@ -112,6 +112,48 @@ TEST(Stress, EveryRateAndBlockSize)
     }
 }
 
+TEST(Stress, EveryOversamplingAtEveryRate)
+{
+    // The limiter and soft clipper at 2, 4 and 8 times rates from 22.05 to 384 kHz (3 MHz inside),
+    // blocks of one sample to longer than prepared. Oversampled, the limiter holds its threshold
+    // between samples too (with "True Peak"), within the 0.1 dB the filters may add. (A clipped
+    // wave loses its harmonics above the host's Nyquist on the way down, so the soft clipper's
+    // output may rise past its threshold: that is the price of not folding them back.)
+    const double rates[] = { 22050, 44100, 96000, 384000 };
+    const int blockSizes[] = { 1, 511, 8192, -1 /* random */ };
+    const float threshold = -6.0f;
+    const float ceiling = juce::Decibels::decibelsToGain(threshold + 0.1f);
+
+    for (const float factorIndex : { 1.0f, 2.0f, 3.0f })
+        for (const float limiterOrClipper : { 0.0f, 1.0f })
+        {
+            VorelAudioProcessor processor;
+            setParameter(processor, "Oversampling", factorIndex);
+            setParameter(processor, "True Peak", 1.0f);
+            setParameter(processor, "L/SC", limiterOrClipper);
+            setParameter(processor, "Threshold", threshold);
+            setParameter(processor, "Transient SB", 0.8f);
+
+            int round = 0;
+            for (const double rate : rates)
+                for (const int size : blockSizes)
+                {
+                    SCOPED_TRACE(juce::String(rate) + " Hz, block " + juce::String(size) + ", factor index "
+                                 + juce::String(factorIndex) + (limiterOrClipper > 0.5f ? ", soft clipper" : ", limiter"));
+                    juce::Random random(++round);
+                    prepare(processor, rate, 512);
+                    const auto check = run(processor, rate, [&](int) { return size >= 0 ? size : random.nextInt(3000); },
+                                           secondsPerRun / 2);
+                    EXPECT_TRUE(check.finite);
+                    EXPECT_FALSE(check.denormal);
+                    if (limiterOrClipper < 0.5f)
+                    {
+                        EXPECT_LE(check.peakAfterLatency, ceiling);
+                    }
+                }
+        }
+}
+
 TEST(Stress, FormatChangesWithoutPrepare)
 {
     VorelAudioProcessor processor;
