@@ -3,6 +3,7 @@
 //      below the fundamental, for Off, 2x, 4x and 8x;
 //   2. true peak: the benchmark's drums driven 6 dB into the limiter at -1 dB, the output's true
 //      peak with "True Peak" off and on, at every oversampling;
+//   0. latency: the look-ahead plus the filters' delay at common rates;
 //   3. cost: the benchmark's single-band and multi-band settings at every oversampling, CPU seconds
 //      per second of audio on the processing thread (median of the repeats, interleaved).
 //
@@ -59,7 +60,22 @@ int main(int argc, char** argv)
     juce::ScopedJuceInitialiser_GUI juce;
     constexpr double rate = vorel::bench::materialSampleRate;
 
-    std::printf("Aliasing: 9 kHz sine at 0 dBFS into the soft clipper at -6 dB, 48 kHz\n\n");
+    std::printf("Latency reported to the host, in samples (look-ahead + oversampling filters)\n\n");
+    std::printf("| Oversampling | 44.1 kHz | 48 kHz | 96 kHz | 192 kHz |\n|---|---:|---:|---:|---:|\n");
+    for (const int factor : factors)
+    {
+        std::printf("| %s |", factor == 1 ? "Off" : (juce::String(factor) + "x").toRawUTF8());
+        for (const double at : { 44100.0, 48000.0, 96000.0, 192000.0 })
+        {
+            VorelAudioProcessor processor;
+            set(processor, "Oversampling", indexOf(factor));
+            prepare(processor, at, 512);
+            std::printf(" %d |", processor.getLatencySamples());
+        }
+        std::printf("\n");
+    }
+
+    std::printf("\nAliasing: 9 kHz sine at 0 dBFS into the soft clipper at -6 dB, 48 kHz\n\n");
     std::printf("| Oversampling | Worst alias below the fundamental |\n|---|---:|\n");
     for (const int factor : factors)
     {
@@ -107,8 +123,16 @@ int main(int argc, char** argv)
     std::printf("| Mode | Off | 2x | 4x | 8x | 4x / Off |\n|---|---:|---:|---:|---:|---:|\n");
     const auto material = vorel::bench::makeDrumMaterial(seconds);
     const auto warmUp = vorel::bench::makeDrumMaterial(2.0);
-    for (const bool multiBand : { false, true })
+    struct Row
     {
+        const char* name;
+        bool multiBand;
+        bool softClipper;
+    };
+    for (const Row row : { Row { "single-band", false, false }, Row { "single-band, soft clipper", false, true },
+                           Row { "multi-band", true, false } })
+    {
+        const bool multiBand = row.multiBand;
         std::map<int, std::vector<double>> costs;
         for (int r = 0; r < repeats; ++r)
             for (int k = 0; k < 4; ++k)
@@ -118,6 +142,8 @@ int main(int argc, char** argv)
                 for (const auto& setting : vorel::bench::vorelSettings(multiBand))
                     set(processor, setting.name, setting.value);
                 set(processor, "Oversampling", indexOf(factor));
+                if (row.softClipper)
+                    set(processor, "L/SC", 1.0f);
                 prepare(processor, rate, 64);
                 vorel::bench::cpuPerAudioSecond(processor, warmUp, 64);
                 costs[factor].push_back(vorel::bench::cpuPerAudioSecond(processor, material, 64).thread);
@@ -127,7 +153,7 @@ int main(int argc, char** argv)
             std::sort(values.begin(), values.end());
             return values[values.size() / 2];
         };
-        std::printf("| %s | %.5f | %.5f | %.5f | %.5f | %.2f |\n", multiBand ? "multi-band" : "single-band", median(costs[1]),
+        std::printf("| %s | %.5f | %.5f | %.5f | %.5f | %.2f |\n", row.name, median(costs[1]),
                     median(costs[2]), median(costs[4]), median(costs[8]), median(costs[4]) / median(costs[1]));
     }
     return 0;

@@ -8,13 +8,13 @@
 namespace effects
 {
 Limiter::Limiter(const juce::String& id, float lookAheadTime, int factor)
-    : thresholdParameterId(id), lookAheadSeconds(lookAheadTime), oversamplingFactor(juce::jmax(1, factor)),
-      interpolation(juce::jmax(1, 4 / oversamplingFactor))
+    : thresholdParameterId(id), lookAheadSeconds(lookAheadTime), detectionFactor(juce::jmax(1, factor)),
+      kernelPhases(juce::jmax(4, detectionFactor)), activePhases(detectionFactor)
 {
-    lookAhead.setOversampling(oversamplingFactor);
-    // Phase p of the interpolator estimates x at D - p / K samples before the newest one:
-    // h_p[j] = sinc(j - D + p / K) w(j - D + p / K), j = 0..2D, with a Kaiser window (beta 8)
-    // reaching zero one sample past the ends, each phase scaled to a gain of 1 at DC.
+    // Phase p of the interpolator estimates x at D - p / P samples before the newest one (P the
+    // kernel's phases): h_p[j] = sinc(j - D + p / P) w(j - D + p / P), j = 0..2D, with a Kaiser
+    // window (beta 8) reaching zero one sample past the ends, each phase scaled to a gain of 1 at
+    // DC.
     constexpr int d = truePeakHalfLength;
     const double beta = 8.0;
     auto kaiser = [beta](double u)
@@ -22,13 +22,13 @@ Limiter::Limiter(const juce::String& id, float lookAheadTime, int factor)
         return juce::dsp::SpecialFunctions::besselI0(beta * std::sqrt(juce::jmax(0.0, 1.0 - u * u)))
                / juce::dsp::SpecialFunctions::besselI0(beta);
     };
-    for (int p = 1; p < interpolation; ++p)
+    for (int p = 1; p < kernelPhases; ++p)
     {
         double sum = 0.0;
         const size_t first = truePeakKernels.size();
         for (int j = 0; j <= 2 * d; ++j)
         {
-            const double t = j - d + (double) p / interpolation;
+            const double t = j - d + (double) p / kernelPhases;
             const double sinc = std::sin(juce::MathConstants<double>::pi * t) / (juce::MathConstants<double>::pi * t);
             const double value = sinc * kaiser(t / (d + 1));
             truePeakKernels.push_back((float) value);
@@ -130,27 +130,31 @@ void Limiter::prepareFor(double sampleRate, int blockSize, int numChannels)
     gainComputer.updateCoefficients();
     gainComputer.state = 0.0f; // the delayed audio and the curve start from silence too
 
-    delay.prepare(numChannels, zel::effects::lookAheadSamples(sampleRate, lookAheadSeconds, oversamplingFactor));
+    delay.prepare(numChannels, zel::effects::lookAheadSamples(sampleRate, lookAheadSeconds));
+    outputDelay.prepare(numChannels, outputDelaySamples);
 
     truePeakHistory.assign((size_t) maximumTruePeakChannels * 2 * truePeakHalfLength, 0.0f);
     truePeakScratch.assign((size_t) (blockSize + 2 * truePeakHalfLength), 0.0f);
     truePeakSums.assign((size_t) blockSize, 0.0f);
     lastTruePeak = 0.0f;
-    lookAhead.shortenDelay(truePeak ? truePeakHalfLength : 0);
+    lookAhead.shortenDelay(activePhases > 1 ? truePeakHalfLength : 0);
 }
 
 void Limiter::setTruePeak(bool on) noexcept
 {
-    if (on == truePeak)
+    const int phases = on ? kernelPhases : detectionFactor;
+    if (on == truePeak && phases == activePhases)
         return;
     truePeak = on;
-    // The detector's output lags by D samples: the curve is read D samples sooner.
-    lookAhead.shortenDelay(truePeak ? truePeakHalfLength : 0);
+    activePhases = phases;
+    // The interpolating detector's output lags by D samples: the curve is read D samples sooner.
+    lookAhead.shortenDelay(activePhases > 1 ? truePeakHalfLength : 0);
 }
 
 void Limiter::reset()
 {
     delay.reset();
+    outputDelay.reset();
     lookAhead.reset();
     gainComputer.state = 0.0f;
     std::fill(truePeakHistory.begin(), truePeakHistory.end(), 0.0f);
@@ -162,7 +166,7 @@ void Limiter::updateParameters()
 {
     if (thresholdParameter != nullptr)
         gainComputer.threshold = thresholdParameter->get();
-    setTruePeak(truePeakParameter != nullptr && truePeakParameter->get() && interpolation > 1);
+    setTruePeak(truePeakParameter != nullptr && truePeakParameter->get());
 }
 
 void Limiter::keepTruePeakHistory(float* const* channels, int numChannels, int numSamples) noexcept
@@ -200,9 +204,10 @@ void Limiter::detectTruePeaks(float* const* channels, int numChannels, int numSa
         for (int i = 0; i < numSamples; ++i)
             level[i] = juce::jmax(level[i], std::abs(extended[i + d]));
         float* sum = truePeakSums.data();
-        for (int p = 0; p < interpolation - 1; ++p)
+        const int stride = kernelPhases / activePhases;
+        for (int p = stride; p < kernelPhases; p += stride)
         {
-            const float* h = truePeakKernels.data() + (size_t) p * taps;
+            const float* h = truePeakKernels.data() + (size_t) (p - 1) * taps;
             std::fill(sum, sum + numSamples, 0.0f);
             for (int j = 0; j < taps; ++j)
             {
@@ -254,7 +259,7 @@ void Limiter::processChunk(float* const* channels, int numChannels, int numSampl
     float* curve = scratch.getWritePointer(1);
 
     // Linked side chain: the louder channel at each sample, or between samples.
-    if (truePeak)
+    if (activePhases > 1)
     {
         detectTruePeaks(channels, numChannels, numSamples, level);
     }
@@ -289,5 +294,8 @@ void Limiter::processChunk(float* const* channels, int numChannels, int numSampl
         for (int c = 0; c < numChannels; ++c)
             FVO::multiply(channels[c], curve, numSamples);
     }
+
+    // In step with a sibling path that takes longer (the oversampled soft clipper).
+    outputDelay.process(channels, numChannels, numSamples);
 }
 } // namespace effects

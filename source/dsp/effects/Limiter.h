@@ -14,9 +14,13 @@ namespace effects
 class Limiter : public zel::effects::Dsp
 {
 public:
-    /** oversamplingFactor: how many times the host's rate the limiter runs at; its true-peak
-        detector interpolates the rest of the way to four times the host's rate. */
+    /** oversamplingFactor: how many times the host's rate the detector looks at the signal (the
+        values between samples interpolated); with "True Peak" on, at least four times. The gain
+        is applied at the host's rate, so the sample peak stays at the threshold. */
     Limiter(const juce::String& thresholdParameterId, float lookAheadSeconds, int oversamplingFactor = 1);
+
+    /** Delays the output by this many more samples (takes effect at the next prepare). */
+    void setOutputDelay(int samples) noexcept { outputDelaySamples = juce::jmax(0, samples); }
     ~Limiter() override;
 
     void prepare(double sampleRate, int maximumBlockSize) override;
@@ -32,6 +36,8 @@ public:
     /** The switch that makes the detector see the peaks between samples. */
     void setTruePeakParameter(juce::AudioParameterBool* parameter) noexcept { truePeakParameter = parameter; }
     bool isTruePeak() const noexcept { return truePeak; }
+    /** How many values per sample the detector looks at now (1: the samples alone). */
+    int getDetectorPhases() const noexcept { return activePhases; }
 
     /** Half the true-peak interpolator's length: the detector runs this many samples late, and
         the gain curve is read as much sooner. */
@@ -75,12 +81,15 @@ private:
     juce::AudioParameterFloat* thresholdParameter = nullptr;
     float lookAheadSeconds;
 
-    int oversamplingFactor = 1;
     juce::AudioParameterBool* truePeakParameter = nullptr;
     bool truePeak = false;
-    int interpolation = 4; // phases per sample the detector looks at (1: none)
+    int detectionFactor = 1; // phases per sample the detector looks at without "True Peak"
+    int kernelPhases = 4;    // phases the interpolator is built for: the larger of 4 and that
+    int activePhases = 1;    // phases looked at now (1: the samples alone)
+    FixedDelay outputDelay;
+    int outputDelaySamples = 0;
     static constexpr int maximumTruePeakChannels = 8;
-    std::vector<float> truePeakKernels; // (interpolation - 1) phases x (2D + 1) taps
+    std::vector<float> truePeakKernels; // (kernelPhases - 1) phases x (2D + 1) taps
     std::vector<float> truePeakHistory; // per channel: the last 2D samples
     std::vector<float> truePeakScratch; // 2D + block
     std::vector<float> truePeakSums;    // one phase's values over a chunk

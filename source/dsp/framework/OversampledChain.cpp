@@ -17,6 +17,8 @@ OversampledChain::OversampledChain(int factorToUse)
       oversampling(std::make_unique<juce::dsp::Oversampling<float>>(
           (size_t) maximumChannels, stagesFor(factorToUse), juce::dsp::Oversampling<float>::filterHalfBandFIREquiripple, true, false))
 {
+    // The filters are designed on construction: their delay is known before any prepare.
+    latencySamples = (int) std::ceil((double) oversampling->getLatencyInSamples() - 1.0e-6);
 }
 
 OversampledChain::~OversampledChain() = default;

@@ -27,7 +27,7 @@ public:
     void reset() override;
 
     int getFactor() const noexcept { return factor; }
-    /** The filters' delay in samples at the host's rate (a whole number; 0 before prepare). */
+    /** The filters' delay in samples at the host's rate (a whole number). */
     int getLatencySamples() const noexcept { return latencySamples; }
 
     /** The most channels the filters are prepared for; further channels pass unprocessed. */

@@ -97,23 +97,18 @@ void VorelChain::initialise(juce::AudioProcessor& processor)
     oversampling = oversamplingParameter.get();
     truePeak = truePeakParameter.get();
 
-    auto limiterChoice = makeLimiterChoice(limiterChoiceId, limiterId, softClipperId, 1);
+    auto limiterChoice = makeLimiterChoice(1, limiterId, -1, softClipperId);
     auto oversamplingChoice = std::make_shared<PathChoiceChain>(oversampling);
     oversamplingChoice->addElement(limiterChoiceId, limiterChoice);
     oversamplingChoice->mapChoice(0, limiterChoiceId);
     oversampledChains.clear();
-    const int chainIds[] = { oversampled2Id, oversampled4Id, oversampled8Id };
-    const int innerIds[][3] = { { limiterChoice2Id, limiter2Id, softClipper2Id },
-                                { limiterChoice4Id, limiter4Id, softClipper4Id },
-                                { limiterChoice8Id, limiter8Id, softClipper8Id } };
+    const int ids[][4] = { { limiterChoice2Id, limiter2Id, oversampled2Id, softClipper2Id },
+                           { limiterChoice4Id, limiter4Id, oversampled4Id, softClipper4Id },
+                           { limiterChoice8Id, limiter8Id, oversampled8Id, softClipper8Id } };
     for (int k = 0; k < 3; ++k)
     {
-        const int factor = oversamplingFactors[k + 1];
-        auto oversampled = std::make_shared<zel::managers::OversampledChain>(factor);
-        oversampled->addElement(innerIds[k][0], makeLimiterChoice(innerIds[k][0], innerIds[k][1], innerIds[k][2], factor));
-        oversamplingChoice->addElement(chainIds[k], oversampled);
-        oversamplingChoice->mapChoice(k + 1, chainIds[k]);
-        oversampledChains.push_back(oversampled);
+        oversamplingChoice->addElement(ids[k][0], makeLimiterChoice(oversamplingFactors[k + 1], ids[k][1], ids[k][2], ids[k][3]));
+        oversamplingChoice->mapChoice(k + 1, ids[k][0]);
     }
 
     // Single or multi-band.
@@ -187,14 +182,27 @@ void VorelChain::initialise(juce::AudioProcessor& processor)
     paramsService->createValueTreeState(processor, "VorelChain");
 }
 
-std::shared_ptr<EffectsChain> VorelChain::makeLimiterChoice(int choiceId, int limiterNodeId, int softClipperNodeId, int factor)
+std::shared_ptr<EffectsChain> VorelChain::makeLimiterChoice(int factor, int limiterNodeId, int oversampledId, int softClipperNodeId)
 {
-    juce::ignoreUnused(choiceId);
     auto choice = std::make_shared<PathChoiceChain>(limiterOrSoftClipper.parameter);
     auto limiter = std::make_shared<effects::Limiter>(threshold.id, lookAheadSeconds, factor);
     limiter->setTruePeakParameter(truePeak);
     auto softClipper = std::make_shared<effects::SoftClipper>(threshold.id, lookAheadSeconds, factor);
-    choice->addElement(limiterNodeId, limiter)->addElement(softClipperNodeId, softClipper);
+    if (factor == 1)
+    {
+        choice->addElement(limiterNodeId, limiter)->addElement(softClipperNodeId, softClipper);
+    }
+    else
+    {
+        // The clipper runs at the higher rate; the limiter applies its gain at the host's rate
+        // and waits for the clipper's filters, so that both paths have one latency.
+        auto oversampled = std::make_shared<zel::managers::OversampledChain>(factor);
+        oversampled->addElement(softClipperNodeId, softClipper);
+        limiter->setOutputDelay(oversampled->getLatencySamples());
+        choice->addElement(limiterNodeId, limiter)->addElement(oversampledId, oversampled);
+        softClipperNodeId = oversampledId;
+        oversampledChains.push_back(oversampled);
+    }
     choice->mapChoice(0, limiterNodeId);
     choice->mapChoice(1, softClipperNodeId);
     return choice;

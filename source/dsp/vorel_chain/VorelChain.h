@@ -45,15 +45,13 @@ public:
         band2Id = 22,
         band3Id = 23,
         limiterChoiceId = 25,
-        // The limiter or soft clipper at the chosen oversampling: 25 runs at the host's rate; each
-        // oversampled chain holds a limiter/soft-clipper choice of its own.
+        // The limiter or soft clipper at the chosen oversampling: 25 for Off; for 2x, 4x and 8x a
+        // choice of its own between a limiter whose detector sees that many values per sample
+        // and a soft clipper in an oversampled chain.
         oversamplingChoiceId = 26,
-        oversampled2Id = 27,
-        oversampled4Id = 28,
-        oversampled8Id = 29,
-        limiterChoice2Id = 30, limiter2Id = 31, softClipper2Id = 32,
-        limiterChoice4Id = 33, limiter4Id = 34, softClipper4Id = 35,
-        limiterChoice8Id = 36, limiter8Id = 37, softClipper8Id = 38
+        limiterChoice2Id = 27, limiter2Id = 28, oversampled2Id = 29, softClipper2Id = 30,
+        limiterChoice4Id = 31, limiter4Id = 32, oversampled4Id = 33, softClipper4Id = 34,
+        limiterChoice8Id = 35, limiter8Id = 36, oversampled8Id = 37, softClipper8Id = 38
     };
 
     /** The oversampling factors "Oversampling" offers, by choice index. */
@@ -91,7 +89,8 @@ private:
                                                        const juce::String& offText);
     std::unique_ptr<juce::AudioParameterBool> makeBandButton(zel::ParameterDefinition<bool>& definition);
     void publishReadOuts(double sampleRate);
-    std::shared_ptr<zel::managers::EffectsChain> makeLimiterChoice(int choiceId, int limiterId, int softClipperId, int factor);
+    /** The limiter/soft-clipper choice at an oversampling factor (1: the host's rate). */
+    std::shared_ptr<zel::managers::EffectsChain> makeLimiterChoice(int factor, int limiterNodeId, int oversampledId, int softClipperNodeId);
 
     zel::ParameterDefinition<bool> bypass;
     zel::ParameterDefinition<bool> limiterOrSoftClipper;
