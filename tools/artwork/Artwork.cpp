@@ -130,6 +130,25 @@ Path chevron(Box r, bool right)
     return p;
 }
 
+/** A hooked arrow: a half turn over the top that ends in an arrowhead pointing left (undo) or
+    right (redo). */
+Path undoGlyph(Box r, bool redo)
+{
+    Path p;
+    const auto c = r.getCentre().translated(0.0f, r.getHeight() * 0.08f);
+    const float radius = r.getWidth() * 0.3f;
+    // From the lower right round the top to the left end (angles clockwise from twelve o'clock).
+    p.addCentredArc(c.x, c.y, radius, radius, 0.0f, pi * 0.75f, -pi * 0.5f, true);
+    const float tipX = c.x - radius, tipY = c.y;
+    const float head = r.getWidth() * 0.16f;
+    p.startNewSubPath(tipX - head, tipY - head);
+    p.lineTo(tipX, tipY);
+    p.lineTo(tipX + head, tipY - head);
+    if (redo)
+        p.applyTransform(juce::AffineTransform::scale(-1.0f, 1.0f, r.getCentreX(), r.getCentreY()));
+    return p;
+}
+
 Path powerGlyph(Box r)
 {
     Path p;
@@ -522,6 +541,9 @@ juce::Image drawButtonStrip(const std::string& name, const gui::layout::ImageSiz
         if (name == "preset_left" || name == "preset_right")
             strokeGlyph(g, chevron(full.reduced(w * 0.12f), name == "preset_right"), 1.6f * s,
                         pressed ? palette::accent : Colour(0xff8a8a8a));
+        else if (name == "undo_button" || name == "redo_button")
+            strokeGlyph(g, undoGlyph(full.reduced(w * 0.14f), name == "redo_button"), 1.4f * s,
+                        pressed ? palette::accent : Colour(0xff8a8a8a));
         else if (name == "preset_save_button")
             strokeGlyph(g, saveGlyph(full.reduced(w * 0.2f)), 1.3f * s, pressed ? palette::accent : Colour(0xff6a706b));
         else if (name == "info_button")
@@ -792,16 +814,6 @@ juce::Image drawOptionsScreen(const Control& panel, const std::string& size, flo
     rowLine("vorelOptions_ChangeSizeLabel");
     rowLine("vorelOptions_PresetFolderLabel");
     rowLine("vorelOptions_RescanLabel");
-    const Box upToDate = rowLine("vorelOptions_DownloadLabel");
-
-    // A check mark beside "version up to date", where the other rows have their buttons.
-    const auto* rescan = gui::layout::find("vorelOptions_RescanButton");
-    const float checkX = (float) rescan->bounds.at(size).x + 8.0f * s;
-    Path check;
-    check.startNewSubPath(checkX, upToDate.getCentreY());
-    check.lineTo(checkX + 4.0f * s, upToDate.getCentreY() + 4.0f * s);
-    check.lineTo(checkX + 12.0f * s, upToDate.getCentreY() - 4.0f * s);
-    strokeGlyph(g, check, 1.6f * s, palette::accent);
 
     // Right half: the product, and the maker's link beside its button.
     const float columnX = 360.0f * s;
@@ -810,7 +822,7 @@ juce::Image drawOptionsScreen(const Control& panel, const std::string& size, flo
     const Box link = toBox(gui::layout::find("vorelOptions_QuelmarURLButton")->bounds.at(size));
     drawText(g, "QUELMAR", Box(columnX, link.getY() - 3.0f * s, link.getX() - columnX - 6.0f * s, link.getHeight() + 6.0f * s),
              8.0f * s, palette::caption, juce::Justification::centredRight, 0.3f);
-    drawText(g, "VISIT THE WEBSITE", Box(columnX, link.getY() - 3.0f * s, 160.0f * s, link.getHeight() + 6.0f * s), 7.0f * s,
+    drawText(g, "ABOUT VOREL", Box(columnX, link.getY() - 3.0f * s, 160.0f * s, link.getHeight() + 6.0f * s), 7.0f * s,
              palette::dim, juce::Justification::centredLeft, 0.14f);
 
     drawLogo(g, Box(columnX, 128.0f * s, 40.0f * s, 36.0f * s), s * 1.4f);

@@ -3,6 +3,20 @@
 #include "dsp/vorel_chain/VorelChain.h"
 #include "gui/editor/VorelGuiDefinition.h"
 
+namespace
+{
+/** Takes keyboard focus away from every control of the window, for good: a click must not
+    leave a button that Return or Space would press again, and keys the editor doesn't use
+    (space for play, ...) must go on to the host. */
+void keepKeyboardFocusAway(juce::Component& component)
+{
+    component.setWantsKeyboardFocus(false);
+    component.setMouseClickGrabsKeyboardFocus(false);
+    for (auto* child : component.getChildren())
+        keepKeyboardFocusAway(*child);
+}
+} // namespace
+
 VorelAudioProcessorEditor::VorelAudioProcessorEditor(VorelAudioProcessor& owner, PluginProcessorEvents* eventsToUse,
                                                      std::shared_ptr<managers::VorelChain> chainToUse,
                                                      std::shared_ptr<containers::ServiceContainer> servicesToUse)
@@ -23,10 +37,15 @@ VorelAudioProcessorEditor::VorelAudioProcessorEditor(VorelAudioProcessor& owner,
     }
 
     guiDefinition->saveKeys();
+    keepKeyboardFocusAway(*this);
+    addMouseListener(&gestureEnds, true);
 }
 
 VorelAudioProcessorEditor::~VorelAudioProcessorEditor()
 {
+    removeMouseListener(&gestureEnds);
+    if (keysFrom != nullptr)
+        keysFrom->removeKeyListener(&windowKeys);
     if (events != nullptr && guiDefinition != nullptr)
         events->setGuiState(guiDefinition->guiState);
     if (chain != nullptr)
@@ -46,4 +65,45 @@ void VorelAudioProcessorEditor::paint(juce::Graphics& g)
 {
     if (image.isValid())
         g.drawImageAt(image, 0, 0);
+}
+
+void VorelAudioProcessorEditor::settleHistory()
+{
+    if (auto definition = std::dynamic_pointer_cast<gui::definitions::VorelGuiDefinition>(guiDefinition))
+        definition->settleHistory();
+}
+
+bool VorelAudioProcessorEditor::keyPressed(const juce::KeyPress& key)
+{
+    auto definition = std::dynamic_pointer_cast<gui::definitions::VorelGuiDefinition>(guiDefinition);
+    const auto mods = key.getModifiers();
+    if (definition == nullptr || ! mods.isCommandDown() || mods.isAltDown())
+        return false;
+
+    const int code = key.getKeyCode();
+    const auto letter = code > 0 && code < 256 ? juce::CharacterFunctions::toLowerCase((juce::juce_wchar) code) : 0;
+    if (letter == 'z' && ! mods.isShiftDown())
+    {
+        definition->undo();
+        return true;
+    }
+    if ((letter == 'z' && mods.isShiftDown()) || (letter == 'y' && ! mods.isShiftDown()))
+    {
+        definition->redo();
+        return true;
+    }
+    return false;
+}
+
+void VorelAudioProcessorEditor::parentHierarchyChanged()
+{
+    juce::AudioProcessorEditor::parentHierarchyChanged();
+    auto* top = getTopLevelComponent();
+    if (top == keysFrom.getComponent())
+        return;
+    if (keysFrom != nullptr)
+        keysFrom->removeKeyListener(&windowKeys);
+    keysFrom = top != this ? top : nullptr;
+    if (keysFrom != nullptr)
+        keysFrom->addKeyListener(&windowKeys);
 }

@@ -31,15 +31,47 @@ public:
 
     void paint(juce::Graphics&) override;
     void resized() override {}
+    /** Ctrl+Z undoes, Ctrl+Shift+Z (or Ctrl+Y) redoes; every other key is left to the host. */
+    bool keyPressed(const juce::KeyPress& key) override;
+    void parentHierarchyChanged() override;
     void imageChanged() override {}
     void guiDefinitionBuilt() override {}
     std::shared_ptr<zel::components::GUIDefinitionBase> getGuiDefinition() override { return guiDefinition; }
 
 private:
+    /** Hears the keys of the window the editor lies in. With no control holding the focus, the
+        window system hands keys to the outermost component (a host's wrapper), from which they
+        never reach the editor's own keyPressed. */
+    struct WindowKeys : juce::KeyListener
+    {
+        explicit WindowKeys(VorelAudioProcessorEditor& ownerToUse) : owner(ownerToUse) {}
+        bool keyPressed(const juce::KeyPress& key, juce::Component*) override { return owner.keyPressed(key); }
+        VorelAudioProcessorEditor& owner;
+    };
+
+    /** Ends every gesture's undo step with the gesture. A control starts a new step when a drag
+        begins or a click lands, but its last values reach the state tree on a timer, which could
+        put them into the next control's step; so the values are brought in as soon as the mouse
+        is released or the wheel turned, after the control has handled the event. */
+    struct GestureEnds : juce::MouseListener
+    {
+        explicit GestureEnds(VorelAudioProcessorEditor& ownerToUse) : owner(ownerToUse) {}
+        void mouseUp(const juce::MouseEvent&) override { owner.settleHistory(); }
+        void mouseDoubleClick(const juce::MouseEvent&) override { owner.settleHistory(); }
+        void mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails&) override { owner.settleHistory(); }
+        VorelAudioProcessorEditor& owner;
+    };
+
+    void settleHistory();
+
     PluginProcessorEvents* events;
     std::shared_ptr<managers::VorelChain> chain;
     std::shared_ptr<containers::ServiceContainer> services;
     std::shared_ptr<zel::components::GUIDefinitionBase> guiDefinition;
+    juce::TooltipWindow tooltipWindow { this, 700 };
+    WindowKeys windowKeys { *this };
+    GestureEnds gestureEnds { *this };
+    juce::Component::SafePointer<juce::Component> keysFrom;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VorelAudioProcessorEditor)
 };

@@ -5,6 +5,7 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace gui::definitions
 {
@@ -20,6 +21,14 @@ public:
 
     void buildLayout(std::shared_ptr<juce::Component> editor) override;
     void layoutBuilt(std::shared_ptr<juce::Component> editor) override;
+
+    /** Takes back the last change of the settings: one drag, one click or one preset load. */
+    void undo();
+    /** Makes the change taken back last again. */
+    void redo();
+    /** Brings parameter values that have not reached the state tree yet into it, and so into
+        the undo step that is open (the gesture they belong to). */
+    void settleHistory();
 
     std::shared_ptr<containers::ServiceContainer> services;
     std::shared_ptr<juce::MouseListener> waveformMouseListener;
@@ -58,4 +67,12 @@ private:
 
 /** The product manual, a local page in the shared data folder. */
 juce::URL manualUrl();
+
+/** The short help each control shows when the mouse rests on it, by component id. */
+struct Tooltip
+{
+    const char* id;
+    const char* text;
+};
+const std::vector<Tooltip>& controlTooltips();
 } // namespace gui::definitions

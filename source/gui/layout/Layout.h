@@ -96,7 +96,10 @@ inline constexpr std::array mainWindow {
     Control { "vorelAudioProcessorEditor_Options", "settings_screen", Strip::picture, { { 335, 206, 1238, 684 }, { 252, 153, 927, 512 }, { 169, 103, 619, 342 } } },
     Control { "vorelAudioProcessorEditor_PresetRightButton", "preset_right", Strip::twoFrames, { { 1127, 56, 32, 32 }, { 845, 42, 24, 24 }, { 564, 28, 16, 16 } } },
     Control { "vorelAudioProcessorEditor_PresetLeftButton", "preset_left", Strip::twoFrames, { { 752, 56, 32, 32 }, { 564, 42, 24, 24 }, { 376, 28, 16, 16 } } },
-    Control { "vorelAudioProcessorEditor_InformationLabel", "", Strip::none, { { 1244, 52, 440, 40 }, { 933, 39, 330, 30 }, { 622, 26, 220, 20 } } },
+    Control { "vorelAudioProcessorEditor_UndoButton", "undo_button", Strip::twoFrames, { { 1188, 56, 32, 32 }, { 891, 42, 24, 24 }, { 594, 28, 16, 16 } } },
+    Control { "vorelAudioProcessorEditor_RedoButton", "redo_button", Strip::twoFrames, { { 1228, 56, 32, 32 }, { 921, 42, 24, 24 }, { 614, 28, 16, 16 } } },
+    // Starts right of the undo and redo buttons; its right edge stays beside the gear button.
+    Control { "vorelAudioProcessorEditor_InformationLabel", "", Strip::none, { { 1280, 52, 404, 40 }, { 960, 39, 303, 30 }, { 640, 26, 202, 20 } } },
 };
 
 /** The threshold slider and the waveform graph in the three multi-band states (half height). */
@@ -121,7 +124,7 @@ inline constexpr std::array optionsPanel {
     Control { "vorelOptions_ChangeSizeLabel", "", Strip::none, { { 55, 106, 200, 40 }, { 40, 81, 200, 30 }, { 26, 53, 200, 20 } }, "INTERFACE SIZE" },
     Control { "vorelOptions_PresetFolderLabel", "", Strip::none, { { 55, 174, 200, 40 }, { 40, 132, 200, 30 }, { 26, 87, 200, 20 } }, "SHOW PRESET FOLDER" },
     Control { "vorelOptions_RescanLabel", "", Strip::none, { { 55, 242, 200, 40 }, { 40, 183, 200, 30 }, { 26, 121, 200, 20 } }, "RESCAN PRESET FOLDER" },
-    Control { "vorelOptions_DownloadLabel", "", Strip::none, { { 55, 310, 200, 40 }, { 40, 234, 200, 30 }, { 26, 155, 200, 20 } }, "VERSION UP TO DATE" },
+    Control { "vorelOptions_DownloadLabel", "", Strip::none, { { 55, 310, 200, 40 }, { 40, 234, 200, 30 }, { 26, 155, 200, 20 } } },
     Control { "vorelOptions_VersionLabel", "", Strip::none, { { 55, 378, 200, 40 }, { 40, 283, 200, 30 }, { 26, 189, 200, 20 } }, "VOREL VERSION" },
     Control { "vorelOptions_VersionNoLabel", "", Strip::none, { { 385, 378, 200, 40 }, { 238, 283, 200, 30 }, { 141, 189, 150, 20 } } },
     Control { "vorelOptions_ChangeSizeButtonX1", "change_size_x1", Strip::threeFrames, { { 405, 100, 60, 40 }, { 303, 76, 45, 30 }, { 201, 50, 30, 20 } } },

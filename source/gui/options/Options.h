@@ -39,6 +39,7 @@ public:
     std::shared_ptr<gui::definitions::OptionsGuiDefinition> definition;
 };
 
-/** The maker's web site, opened by the options panel's link. */
-inline constexpr const char* makerWebSite = "https://quelmar.example/#about";
+/** The "About" section of the manual installed with the plug-in, opened by the options panel's
+    maker link (the product makes no network calls, so the link stays local). */
+juce::URL aboutPageUrl();
 } // namespace components

@@ -481,3 +481,23 @@ TEST(Editor, InformationLabelNamesTheControlUnderTheMouse)
     listener->mouseExit(tg::mouseEvent(*nyc, centre, {}));
     EXPECT_TRUE(label->getText().isEmpty());
 }
+
+TEST(Editor, OptionsShowTheVersionAloneAndTheMakerLinkOpensTheManualsAbout)
+{
+    OpenEditor open;
+    auto options = open.get<components::Options>("vorelAudioProcessorEditor_Options");
+    for (auto* child : options->getChildren())
+    {
+        if (auto* label = dynamic_cast<juce::Label*>(child); label != nullptr && label->isVisible())
+        {
+            EXPECT_FALSE(label->getText().containsIgnoreCase("date")) << label->getText() << ": nothing checks for updates";
+        }
+    }
+    EXPECT_EQ(open.get<juce::Label>("vorelOptions_VersionNoLabel")->getText(), "v 1.1.7");
+
+    const auto url = open.get<zel::components::UrlButton>("vorelOptions_QuelmarURLButton")->getURL().toString(true);
+    ASSERT_TRUE(url.startsWith("file://") && url.endsWith("#about")) << url;
+    const auto page = juce::URL(url.upToLastOccurrenceOf("#", false, false)).getLocalFile();
+    ASSERT_TRUE(page.existsAsFile()) << page.getFullPathName();
+    EXPECT_TRUE(page.loadFileAsString().contains("id=\"about\""));
+}
