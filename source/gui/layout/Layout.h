@@ -106,17 +106,17 @@ inline constexpr std::array mainWindow {
 inline constexpr PerSize<Rect> thresholdHalfHeight { { 335, 206, 1237, 342 }, { 252, 153, 925, 257 }, { 170, 103, 615, 171 } };
 inline constexpr PerSize<Rect> waveformHalfHeight { { 335, 206, 1238, 342 }, { 252, 153, 927, 257 }, { 169, 103, 617, 171 } };
 
-/** The multi-band panel, relative to the panel. Band buttons are sized here and positioned by
-    the crossovers at run time. */
+/** The multi-band panel, relative to the panel. Band buttons are sized here (20 pixels at x1, the
+    smallest a pointer hits without aiming) and positioned by the crossovers at run time. */
 inline constexpr std::array multiBandPanel {
     Control { "vorelChain_Spectrum", "", Strip::none, { { 0, 0, 1237, 342 }, { 0, 0, 927, 258 }, { 0, 0, 617, 171 } } },
     Control { "vorelChain_Frequency", "frequency_slider", Strip::thumb, { { 0, 0, 1237, 342 }, { 0, 0, 927, 258 }, { 0, 0, 617, 171 } } },
-    Control { "vorelChain_Solo1", "solo_button", Strip::threeFrames, { { 0, 0, 32, 32 }, { 0, 0, 24, 24 }, { 0, 0, 16, 16 } } },
-    Control { "vorelChain_Mute1", "onoff", Strip::threeFrames, { { 0, 0, 32, 32 }, { 0, 0, 24, 24 }, { 0, 0, 16, 16 } } },
-    Control { "vorelChain_Solo2", "solo_button", Strip::threeFrames, { { 0, 0, 32, 32 }, { 0, 0, 24, 24 }, { 0, 0, 16, 16 } } },
-    Control { "vorelChain_Mute2", "onoff", Strip::threeFrames, { { 0, 0, 32, 32 }, { 0, 0, 24, 24 }, { 0, 0, 16, 16 } } },
-    Control { "vorelChain_Solo3", "solo_button", Strip::threeFrames, { { 0, 0, 32, 32 }, { 0, 0, 24, 24 }, { 0, 0, 16, 16 } } },
-    Control { "vorelChain_Mute3", "onoff", Strip::threeFrames, { { 0, 0, 32, 32 }, { 0, 0, 24, 24 }, { 0, 0, 16, 16 } } },
+    Control { "vorelChain_Solo1", "solo_button", Strip::threeFrames, { { 0, 0, 40, 40 }, { 0, 0, 30, 30 }, { 0, 0, 20, 20 } } },
+    Control { "vorelChain_Mute1", "onoff", Strip::threeFrames, { { 0, 0, 40, 40 }, { 0, 0, 30, 30 }, { 0, 0, 20, 20 } } },
+    Control { "vorelChain_Solo2", "solo_button", Strip::threeFrames, { { 0, 0, 40, 40 }, { 0, 0, 30, 30 }, { 0, 0, 20, 20 } } },
+    Control { "vorelChain_Mute2", "onoff", Strip::threeFrames, { { 0, 0, 40, 40 }, { 0, 0, 30, 30 }, { 0, 0, 20, 20 } } },
+    Control { "vorelChain_Solo3", "solo_button", Strip::threeFrames, { { 0, 0, 40, 40 }, { 0, 0, 30, 30 }, { 0, 0, 20, 20 } } },
+    Control { "vorelChain_Mute3", "onoff", Strip::threeFrames, { { 0, 0, 40, 40 }, { 0, 0, 30, 30 }, { 0, 0, 20, 20 } } },
 };
 
 /** The options panel, relative to the panel. */
