@@ -2,6 +2,8 @@
 #include "core/VorelAudioProcessor.h"
 #include "dsp/vorel_chain/VorelChain.h"
 #include "gui/editor/VorelGuiDefinition.h"
+#include "gui/layout/Layout.h"
+#include "gui/options/Options.h"
 
 namespace
 {
@@ -15,6 +17,13 @@ void keepKeyboardFocusAway(juce::Component& component)
     for (auto* child : component.getChildren())
         keepKeyboardFocusAway(*child);
 }
+/** The part of the main screen free for windows, empty when no display is known. */
+juce::Rectangle<int> freeScreenArea()
+{
+    if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        return display->userArea;
+    return {};
+}
 } // namespace
 
 VorelAudioProcessorEditor::VorelAudioProcessorEditor(VorelAudioProcessor& owner, PluginProcessorEvents* eventsToUse,
@@ -27,6 +36,18 @@ VorelAudioProcessorEditor::VorelAudioProcessorEditor(VorelAudioProcessor& owner,
     // The definition holds the editor without owning it.
     std::shared_ptr<juce::Component> self(this, [](juce::Component*) {});
     guiDefinition->loadSettings();
+
+    // A stored size larger than the screen opens at the largest size that fits, without
+    // changing the stored choice: on a larger screen the window opens at that size again.
+    const auto stored = guiDefinition->editorSize;
+    const auto area = freeScreenArea();
+    const auto fits = [area](const std::string& size) {
+        const auto& r = gui::layout::mainWindow[0].bounds.at(size);
+        return area.isEmpty() || (r.width <= area.getWidth() && r.height <= area.getHeight());
+    };
+    if (! area.isEmpty())
+        guiDefinition->editorSize = std::string(gui::layout::editorSizeThatFits(stored, area.getWidth(), area.getHeight()));
+
     guiDefinition->buildLayout(self);
     guiDefinition->layoutBuilt(self);
 
@@ -36,7 +57,9 @@ VorelAudioProcessorEditor::VorelAudioProcessorEditor(VorelAudioProcessor& owner,
         chain->guiAttached = true;
     }
 
-    guiDefinition->saveKeys();
+    if (auto options = guiDefinition->getComponent<components::Options>("vorelAudioProcessorEditor_Options"))
+        options->getGuiDefinition()->showSizes(guiDefinition->editorSize, fits);
+    guiDefinition->saveKeys(guiDefinition->editorSize == stored);
     keepKeyboardFocusAway(*this);
     addMouseListener(&gestureEnds, true);
 }

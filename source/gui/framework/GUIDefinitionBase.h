@@ -41,7 +41,9 @@ public:
     /** Runs every definition for the current keys (ids in byte order), then every child. */
     void apply();
     void saveEditorSize();
-    void saveKeys();
+    /** Applies everything and writes the colour mode and, with `includingEditorSize`, the editor
+        size to the settings. */
+    void saveKeys(bool includingEditorSize = true);
 
     /** Registers a component; an id that is already taken keeps its first definition. */
     void addDefinition(const std::string& id, std::shared_ptr<ComponentDefinitionBase> definition);

@@ -152,6 +152,23 @@ constexpr const Control* find(std::string_view id)
     return nullptr;
 }
 
+/** The editor size to open at for a stored choice on a screen whose free area is
+    `areaWidth` x `areaHeight` (the screen less panels and docks): the stored size when the window
+    fits there, else the largest size that does, else "x1". */
+constexpr std::string_view editorSizeThatFits(std::string_view stored, int areaWidth, int areaHeight)
+{
+    const auto fits = [&](std::string_view size) {
+        const auto& r = mainWindow[0].bounds.at(size);
+        return r.width <= areaWidth && r.height <= areaHeight;
+    };
+    if (fits(stored))
+        return stored;
+    for (std::string_view size : { "x4", "x2", "x1" })
+        if (scale.at(size) < scale.at(stored) && fits(size))
+            return size;
+    return "x1";
+}
+
 /** The size of one artwork file: the whole strip or grid of frames. */
 struct ImageSize
 {

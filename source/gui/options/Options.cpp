@@ -116,6 +116,20 @@ void OptionsGuiDefinition::buildLayout(std::shared_ptr<juce::Component> owner)
     radio(x4, x1, x2);
 }
 
+void OptionsGuiDefinition::showSizes(const std::string& current, const std::function<bool(const std::string&)>& fits)
+{
+    for (const char* id : { "vorelOptions_ChangeSizeButtonX1", "vorelOptions_ChangeSizeButtonX2", "vorelOptions_ChangeSizeButtonX4" })
+        if (auto button = getComponent<ChangeSizeBool>(id))
+        {
+            button->setToggleState(button->sizeKey == current, juce::dontSendNotification);
+            button->refresh();
+            const bool fitsScreen = ! fits || fits(button->sizeKey);
+            button->setAlpha(fitsScreen ? 1.0f : 0.45f);
+            auto tip = button->getTooltip().upToFirstOccurrenceOf(" (", false, false);
+            button->setTooltip(fitsScreen ? tip : tip + " (larger than this screen)");
+        }
+}
+
 void OptionsGuiDefinition::layoutBuilt(std::shared_ptr<juce::Component> owner)
 {
     if (auto* panel = dynamic_cast<GUIDefinitionBaseComponent<OptionsGuiDefinition>*>(owner.get()))

@@ -70,6 +70,12 @@ juce::Rectangle<int> boundsOf(std::string_view id, std::string_view size)
     return { r.x, r.y, r.width, r.height };
 }
 
+juce::Rectangle<int> screenArea()
+{
+    auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    return display != nullptr ? display->userArea : juce::Rectangle<int>();
+}
+
 bool sameImage(const juce::Image& a, const juce::Image& b)
 {
     return a.isValid() && b.isValid() && a.getPixelData() == b.getPixelData();
@@ -177,7 +183,59 @@ TEST(Editor, SizeButtonsResizeEveryScreenAndRememberTheSize)
 
     open.close();
     open.open();
-    EXPECT_EQ(open.editor->getWidth(), 1431);
+    EXPECT_EQ(open.setting("defaultEditorSize"), "x2");
+    EXPECT_EQ(open.definition()->editorSize, gui::layout::editorSizeThatFits("x2", screenArea().getWidth(), screenArea().getHeight()))
+        << "reopens at the stored size where it fits the screen";
+    settingsFile().deleteFile();
+}
+
+TEST(EditorSize, TheLargestSizeThatFitsTheScreen)
+{
+    struct Case
+    {
+        const char* stored;
+        int width, height;
+        const char* opened;
+    };
+    const Case cases[] = {
+        { "x4", 1366, 768, "x1" },  // x2 (1431 x 870) is too large as well
+        { "x4", 1920, 1080, "x2" }, // x4 is 1160 high
+        { "x4", 1920, 1200, "x4" },
+        { "x2", 1366, 768, "x1" },
+        { "x2", 2560, 1440, "x2" }, // never larger than the stored choice
+        { "x1", 2560, 1440, "x1" },
+        { "x1", 800, 600, "x1" },   // nothing fits: the smallest
+        { "x4", 1431, 870, "x2" },  // exactly the x2 window
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(gui::layout::editorSizeThatFits(c.stored, c.width, c.height), c.opened) << c.stored << " on " << c.width << " x " << c.height;
+}
+
+TEST(EditorSize, AStoredSizeTooLargeForTheScreenOpensSmallerAndStaysStored)
+{
+    const auto area = screenArea();
+    if (area.isEmpty() || (area.getWidth() >= 1908 && area.getHeight() >= 1160))
+        GTEST_SKIP() << "the display holds the x4 window (run under xvfb-run -a, whose screen is 640 x 480)";
+
+    {
+        OpenEditor open;
+        open.processor.getServices()->appProperties->getUserSettings()->setValue("defaultEditorSize", "x4");
+    }
+    OpenEditor open;
+    const auto opened = open.definition()->editorSize;
+    EXPECT_NE(opened, "x4");
+    EXPECT_EQ(opened, gui::layout::editorSizeThatFits("x4", area.getWidth(), area.getHeight()));
+    EXPECT_EQ(open.editor->getBounds(), boundsOf("VorelAudioProcessorEditor", opened));
+    EXPECT_EQ(open.setting("defaultEditorSize"), "x4") << "the stored choice is kept";
+
+    // The options panel shows the size the window has, and marks the one that does not fit.
+    auto x4 = open.get<zel::components::ChangeSizeBool>("vorelOptions_ChangeSizeButtonX4");
+    EXPECT_FALSE(x4->getToggleState());
+    EXPECT_TRUE(open.get<zel::components::ChangeSizeBool>(opened == "x2" ? "vorelOptions_ChangeSizeButtonX2" : "vorelOptions_ChangeSizeButtonX1")
+                    ->getToggleState());
+    EXPECT_LT(x4->getAlpha(), 1.0f);
+    EXPECT_TRUE(x4->getTooltip().contains("larger than this screen"));
+    EXPECT_FLOAT_EQ(open.get<zel::components::ChangeSizeBool>("vorelOptions_ChangeSizeButtonX1")->getAlpha(), 1.0f);
     settingsFile().deleteFile();
 }
 

@@ -192,7 +192,7 @@ TEST_F(EditorWindow, EveryControlHasATooltipThatTheWindowShows)
         auto control = get<juce::SettableTooltipClient>(tip.id);
         if (control != nullptr)
         {
-            EXPECT_EQ(control->getTooltip(), tip.text) << tip.id;
+            EXPECT_TRUE(control->getTooltip().startsWith(tip.text)) << tip.id; // sizes may add a note
         }
     }
 
