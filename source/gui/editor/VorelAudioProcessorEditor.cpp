@@ -5,6 +5,8 @@
 #include "gui/layout/Layout.h"
 #include "gui/options/Options.h"
 
+#include <cmath>
+
 namespace
 {
 /** Takes keyboard focus away from every control of the window, for good: a click must not
@@ -60,6 +62,15 @@ VorelAudioProcessorEditor::VorelAudioProcessorEditor(VorelAudioProcessor& owner,
     if (auto options = guiDefinition->getComponent<components::Options>("vorelAudioProcessorEditor_Options"))
         options->getGuiDefinition()->showSizes(guiDefinition->editorSize, fits);
     guiDefinition->saveKeys(guiDefinition->editorSize == stored);
+    chosenSize = guiDefinition->editorSize;
+    laidOut = true;
+    showChosenSize();
+    if (auto definition = std::dynamic_pointer_cast<gui::definitions::VorelGuiDefinition>(guiDefinition))
+        definition->onEditorSizeChosen = [this](const std::string& size) {
+            chosenSize = size;
+            showChosenSize();
+            guiDefinition->saveEditorSize(size);
+        };
     keepKeyboardFocusAway(*this);
     addMouseListener(&gestureEnds, true);
 }
@@ -88,6 +99,54 @@ void VorelAudioProcessorEditor::paint(juce::Graphics& g)
 {
     if (image.isValid())
         g.drawImageAt(image, 0, 0);
+}
+
+void VorelAudioProcessorEditor::resized()
+{
+    if (! laidOut || guiDefinition == nullptr || ! zel::components::keys::isEditorSize(guiDefinition->editorSize))
+        return;
+    const auto& r = gui::layout::mainWindow[0].bounds.at(guiDefinition->editorSize);
+    if (getWidth() != r.width || getHeight() != r.height)
+        setSize(r.width, r.height);
+}
+
+void VorelAudioProcessorEditor::setScaleFactor(float newScale)
+{
+    if (! std::isfinite(newScale) || newScale <= 0.0f)
+        return;
+    hostScale = newScale;
+    showChosenSize();
+}
+
+float VorelAudioProcessorEditor::desktopScale() const
+{
+    // JUCE draws every window at its global scale times the scale of the screen the window is on
+    // (before the window is on one: the main screen's).
+    auto screen = 1.0;
+    if (auto* peer = getPeer())
+        screen = peer->getPlatformScaleFactor();
+    else if (auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay())
+        screen = display->scale;
+    return juce::Desktop::getInstance().getGlobalScaleFactor() * (float) screen;
+}
+
+void VorelAudioProcessorEditor::showChosenSize()
+{
+    if (guiDefinition == nullptr || ! zel::components::keys::isEditorSize(chosenSize))
+        return;
+    namespace layout = gui::layout;
+    // The window is chosen x host scale large in the host's units, which JUCE draws at the
+    // desktop scale: the pictures are best made for the product of the three. The transform
+    // covers what the artwork's own size doesn't, in the host's units.
+    const float inHostUnits = layout::scale.at(chosenSize) * hostScale;
+    shownDesktopScale = desktopScale();
+    const auto artwork = std::string(layout::artworkSizeFor(inHostUnits * shownDesktopScale));
+    const float rest = inHostUnits / layout::scale.at(artwork);
+    // The transform first: the new bounds then reach the wrapper with it, and it sizes the host's
+    // window from both.
+    setTransform(juce::approximatelyEqual(rest, 1.0f) ? juce::AffineTransform() : juce::AffineTransform::scale(rest));
+    guiDefinition->editorSize = artwork;
+    guiDefinition->apply();
 }
 
 void VorelAudioProcessorEditor::settleHistory()
@@ -121,6 +180,8 @@ bool VorelAudioProcessorEditor::keyPressed(const juce::KeyPress& key)
 void VorelAudioProcessorEditor::parentHierarchyChanged()
 {
     juce::AudioProcessorEditor::parentHierarchyChanged();
+    if (laidOut && ! juce::approximatelyEqual(desktopScale(), shownDesktopScale))
+        showChosenSize();
     auto* top = getTopLevelComponent();
     if (top == keysFrom.getComponent())
         return;

@@ -145,6 +145,7 @@ VorelGuiDefinition::~VorelGuiDefinition()
 
     setWaveformListenerActive = nullptr;
     setMultiBandListenerActive = nullptr;
+    onEditorSizeChosen = nullptr;
     waveformMouseListener.reset();
     multiBandMouseListener.reset();
     informationListener.reset();
@@ -402,6 +403,14 @@ void VorelGuiDefinition::settleHistory()
     if (auto* params = services != nullptr ? services->paramsService.get() : nullptr)
         if (auto state = params->getValueTreeState())
             state->copyState();
+}
+
+void VorelGuiDefinition::chooseEditorSize(const std::string& size)
+{
+    if (onEditorSizeChosen)
+        onEditorSizeChosen(size);
+    else
+        GUIDefinitionBase::chooseEditorSize(size);
 }
 
 void VorelGuiDefinition::undo()

@@ -30,6 +30,11 @@ public:
         the undo step that is open (the gesture they belong to). */
     void settleHistory();
 
+    /** Hands the size the user picked to `onEditorSizeChosen` (the editor, which draws it at the
+        host's scale) when set, else takes it as it is. */
+    void chooseEditorSize(const std::string& size) override;
+    std::function<void(const std::string&)> onEditorSizeChosen;
+
     std::shared_ptr<containers::ServiceContainer> services;
     std::shared_ptr<juce::MouseListener> waveformMouseListener;
     std::shared_ptr<juce::MouseListener> multiBandMouseListener;

@@ -93,6 +93,18 @@ void GUIDefinitionBase::saveEditorSize()
     writeSetting(editorSizeKey, editorSize.empty() ? fallbackEditorSize : editorSize);
 }
 
+void GUIDefinitionBase::chooseEditorSize(const std::string& size)
+{
+    editorSize = size;
+    apply();
+    saveEditorSize();
+}
+
+void GUIDefinitionBase::saveEditorSize(const std::string& size)
+{
+    writeSetting(editorSizeKey, size);
+}
+
 void GUIDefinitionBase::saveKeys(bool includingEditorSize)
 {
     setKeys(colorMode, editorSize, guiState);

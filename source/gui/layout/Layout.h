@@ -169,6 +169,18 @@ constexpr std::string_view editorSizeThatFits(std::string_view stored, int areaW
     return "x1";
 }
 
+/** The artwork to draw a window with when it shows at `physicalScale` times the "x1" size on
+    the screen (the chosen size times a host's content scale): the smallest set of images at
+    least that large, so that the pictures are shown at their own size or reduced, never
+    enlarged, up to "x4". */
+constexpr std::string_view artworkSizeFor(float physicalScale)
+{
+    for (std::string_view size : { "x1", "x2", "x4" })
+        if (scale.at(size) >= physicalScale - 0.01f)
+            return size;
+    return "x4";
+}
+
 /** The size of one artwork file: the whole strip or grid of frames. */
 struct ImageSize
 {

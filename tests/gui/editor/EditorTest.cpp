@@ -559,3 +559,73 @@ TEST(Editor, OptionsShowTheVersionAloneAndTheMakerLinkOpensTheManualsAbout)
     ASSERT_TRUE(page.existsAsFile()) << page.getFullPathName();
     EXPECT_TRUE(page.loadFileAsString().contains("id=\"about\""));
 }
+
+TEST(EditorSize, AHostScaleDrawsWithTheArtworkForItAndSizesTheHostWindowToMatch)
+{
+    settingsFile().deleteFile();
+    struct Case
+    {
+        float hostScale;
+        const char* chosen;
+        const char* artwork;
+        float leftOver; // the transform that remains
+        int width, height; // of the window the host shows
+    };
+    const Case cases[] = {
+        { 1.0f, "x1", "x1", 1.0f, 954, 580 },
+        { 1.5f, "x1", "x2", 1.0f, 1431, 870 },
+        { 2.0f, "x1", "x4", 1.0f, 1908, 1160 },
+        { 1.25f, "x1", "x2", 1.25f / 1.5f, 1193, 725 }, // reduced from x2, not enlarged from x1
+        { 2.0f, "x2", "x4", 1.5f, 2862, 1740 },          // nothing larger than x4
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.hostScale) + " " + c.chosen);
+        OpenEditor open;
+        // As a plug-in wrapper holds the editor: in a component of its own, sized to contain it.
+        juce::Component wrapper;
+        wrapper.addAndMakeVisible(*open.editor);
+        const auto contain = [&] { return wrapper.getLocalArea(open.editor.get(), open.editor->getLocalBounds()); };
+        wrapper.setBounds(contain());
+
+        open.definition()->chooseEditorSize(c.chosen); // the options panel's size button
+
+        // The VST3 wrapper's order: the editor's own area of the old window, the scale, those
+        // bounds again, then the host's window from the editor.
+        const auto previous = open.editor->getLocalArea(&wrapper, wrapper.getLocalBounds());
+        open.editor->setScaleFactor(c.hostScale);
+        open.editor->setBounds(previous.withPosition(0, 0));
+        const auto window = contain();
+
+        EXPECT_EQ(open.definition()->editorSize, c.artwork);
+        EXPECT_EQ(open.get<zel::components::BaseSlider>("gainInput_Gain")->image.getWidth(),
+                  boundsOf("gainInput_Gain", c.artwork).getWidth())
+            << "the knob's artwork is the set made for this size";
+        EXPECT_NEAR(open.editor->getTransform().mat00, c.leftOver, 1.0e-4f);
+        EXPECT_NEAR(window.getWidth(), c.width, 1);
+        EXPECT_NEAR(window.getHeight(), c.height, 1);
+        EXPECT_EQ(open.setting("defaultEditorSize"), c.chosen) << "the choice is remembered, not the artwork";
+        wrapper.removeChildComponent(open.editor.get());
+    }
+    settingsFile().deleteFile();
+}
+
+TEST(EditorSize, JucesDesktopScalePicksTheArtworkAndKeepsTheWindowSize)
+{
+    settingsFile().deleteFile();
+    auto& desktop = juce::Desktop::getInstance();
+    const float before = desktop.getGlobalScaleFactor();
+    desktop.setGlobalScaleFactor(2.0f);
+    {
+        OpenEditor open;
+        // Drawn at twice its size by JUCE: the x4 pictures, shrunk by half in the window's units.
+        EXPECT_EQ(open.definition()->editorSize, "x4");
+        EXPECT_NEAR(open.editor->getTransform().mat00, 0.5f, 1.0e-4f);
+        const auto window = open.editor->getBoundsInParent();
+        EXPECT_EQ(window.getWidth(), 954);
+        EXPECT_EQ(window.getHeight(), 580);
+        EXPECT_EQ(open.setting("defaultEditorSize"), "x1");
+    }
+    desktop.setGlobalScaleFactor(before);
+    settingsFile().deleteFile();
+}
