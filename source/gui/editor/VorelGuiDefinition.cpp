@@ -69,6 +69,31 @@ const std::vector<Tooltip>& controlTooltips()
     return table;
 }
 
+HistoryButtons::HistoryButtons(std::shared_ptr<juce::UndoManager> historyToUse, std::shared_ptr<juce::Button> undo,
+                               std::shared_ptr<juce::Button> redo)
+    : history(std::move(historyToUse)), undoButton(std::move(undo)), redoButton(std::move(redo))
+{
+    if (history != nullptr)
+        history->addChangeListener(this);
+    refresh();
+}
+
+HistoryButtons::~HistoryButtons()
+{
+    if (history != nullptr)
+        history->removeChangeListener(this);
+}
+
+void HistoryButtons::refresh()
+{
+    const auto show = [](juce::Button& button, bool possible) {
+        button.setEnabled(possible);
+        button.setAlpha(possible ? 1.0f : 0.35f);
+    };
+    show(*undoButton, history != nullptr && history->canUndo());
+    show(*redoButton, history != nullptr && history->canRedo());
+}
+
 InformationLabelListener::~InformationLabelListener()
 {
     for (auto& [slider, name] : watched)
@@ -149,6 +174,7 @@ VorelGuiDefinition::~VorelGuiDefinition()
     waveformMouseListener.reset();
     multiBandMouseListener.reset();
     informationListener.reset();
+    historyButtons.reset();
     services.reset();
 }
 
@@ -293,6 +319,9 @@ void VorelGuiDefinition::buildLayout(std::shared_ptr<juce::Component> editor)
     };
     auto undoButton = historyButton("vorelAudioProcessorEditor_UndoButton", false);
     auto redoButton = historyButton("vorelAudioProcessorEditor_RedoButton", true);
+    historyButtons = std::make_shared<HistoryButtons>(
+        services != nullptr && services->paramsService != nullptr ? services->paramsService->getUndoManager() : nullptr,
+        undoButton, redoButton);
 
     auto label = std::make_shared<juce::Label>("vorelAudioProcessorEditor_InformationLabel", "");
     label->setJustificationType(juce::Justification::centredRight);
@@ -403,6 +432,8 @@ void VorelGuiDefinition::settleHistory()
     if (auto* params = services != nullptr ? services->paramsService.get() : nullptr)
         if (auto state = params->getValueTreeState())
             state->copyState();
+    if (historyButtons != nullptr)
+        historyButtons->refresh();
 }
 
 void VorelGuiDefinition::chooseEditorSize(const std::string& size)
@@ -418,6 +449,8 @@ void VorelGuiDefinition::undo()
     settleHistory();
     if (auto undoManager = services != nullptr && services->paramsService != nullptr ? services->paramsService->getUndoManager() : nullptr)
         undoManager->undo();
+    if (historyButtons != nullptr)
+        historyButtons->refresh();
 }
 
 void VorelGuiDefinition::redo()
@@ -425,6 +458,8 @@ void VorelGuiDefinition::redo()
     settleHistory();
     if (auto undoManager = services != nullptr && services->paramsService != nullptr ? services->paramsService->getUndoManager() : nullptr)
         undoManager->redo();
+    if (historyButtons != nullptr)
+        historyButtons->refresh();
 }
 
 void VorelGuiDefinition::layoutBuilt(std::shared_ptr<juce::Component> editor)

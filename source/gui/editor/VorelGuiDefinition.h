@@ -10,6 +10,7 @@
 namespace gui::definitions
 {
 class InformationLabelListener;
+class HistoryButtons;
 
 /** The main window: every control, the multi-band panel and the options panel, for the three
     editor sizes and the GUI states. */
@@ -41,6 +42,24 @@ public:
     std::function<void(bool)> setWaveformListenerActive;
     std::function<void(bool)> setMultiBandListenerActive;
     std::shared_ptr<InformationLabelListener> informationListener;
+    std::shared_ptr<HistoryButtons> historyButtons;
+};
+
+/** Enables the undo and redo buttons only while there is something to undo or redo, and dims
+    them otherwise. */
+class HistoryButtons : public juce::ChangeListener
+{
+public:
+    HistoryButtons(std::shared_ptr<juce::UndoManager> history, std::shared_ptr<juce::Button> undo,
+                   std::shared_ptr<juce::Button> redo);
+    ~HistoryButtons() override;
+
+    void changeListenerCallback(juce::ChangeBroadcaster*) override { refresh(); }
+    void refresh();
+
+private:
+    std::shared_ptr<juce::UndoManager> history;
+    std::shared_ptr<juce::Button> undoButton, redoButton;
 };
 
 /** Shows the name and value of the control under the mouse in the information label, so that

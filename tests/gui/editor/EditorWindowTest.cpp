@@ -135,7 +135,11 @@ TEST_F(EditorWindow, UndoTakesBackOneDragAtATimeAndRedoBringsItBack)
     auto nyc = get<zel::components::BaseSlider>("dryWetNYCompression_DryWetValue");
     auto bypass = get<zel::components::BaseBool>("vorelChain_Bypass");
     auto label = get<juce::Label>("vorelAudioProcessorEditor_InformationLabel");
+    auto undoButton = get<juce::Button>("vorelAudioProcessorEditor_UndoButton");
+    auto redoButton = get<juce::Button>("vorelAudioProcessorEditor_RedoButton");
     const float start = getParameter(processor, "NYC");
+    EXPECT_FALSE(undoButton->isEnabled()) << "nothing to undo yet";
+    EXPECT_FALSE(redoButton->isEnabled());
     const bool bypassStart = getParameter(processor, "Bypass") >= 0.5f;
     const auto bypassIs = [&](bool on) { return (getParameter(processor, "Bypass") >= 0.5f) == on; };
 
@@ -145,6 +149,8 @@ TEST_F(EditorWindow, UndoTakesBackOneDragAtATimeAndRedoBringsItBack)
     ASSERT_GT(dragged, start + 0.05f);
     // While dragged (and after) the information line reads the value.
     EXPECT_EQ(label->getText(), "NYC  " + nyc->getTextFromValue(nyc->getValue()));
+    EXPECT_TRUE(undoButton->isEnabled());
+    EXPECT_FALSE(redoButton->isEnabled());
 
     tg::peer::click(*bypass);
     ASSERT_TRUE(bypassIs(! bypassStart));
@@ -156,6 +162,8 @@ TEST_F(EditorWindow, UndoTakesBackOneDragAtATimeAndRedoBringsItBack)
     EXPECT_TRUE(ctrl('z'));
     EXPECT_NEAR(getParameter(processor, "NYC"), start, 1.0e-6f);
     EXPECT_NEAR(nyc->getValue(), start, 1.0e-6);
+    EXPECT_FALSE(undoButton->isEnabled());
+    EXPECT_TRUE(redoButton->isEnabled());
 
     EXPECT_TRUE(ctrl('z', true));
     EXPECT_NEAR(getParameter(processor, "NYC"), dragged, 1.0e-6f);
@@ -163,11 +171,11 @@ TEST_F(EditorWindow, UndoTakesBackOneDragAtATimeAndRedoBringsItBack)
     EXPECT_TRUE(ctrl('y'));
     EXPECT_TRUE(bypassIs(! bypassStart));
 
-    tg::peer::click(*get<juce::Component>("vorelAudioProcessorEditor_UndoButton"));
-    tg::peer::click(*get<juce::Component>("vorelAudioProcessorEditor_UndoButton"));
+    tg::peer::click(*undoButton);
+    tg::peer::click(*undoButton);
     EXPECT_NEAR(getParameter(processor, "NYC"), start, 1.0e-6f);
     EXPECT_TRUE(bypassIs(bypassStart));
-    tg::peer::click(*get<juce::Component>("vorelAudioProcessorEditor_RedoButton"));
+    tg::peer::click(*redoButton);
     EXPECT_NEAR(getParameter(processor, "NYC"), dragged, 1.0e-6f);
 }
 
