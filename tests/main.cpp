@@ -1,3 +1,4 @@
+#include "host/DesktopAtoms.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -7,6 +8,10 @@ int main(int argc, char** argv)
 {
     // Every run works in its own data folders, never the user's real ones.
     vorel::test::useTemporaryDataHome();
+
+    // Before JUCE connects to the display and looks the atoms up: without a window manager the
+    // tests that open a real window would otherwise end the program (see DesktopAtoms.h).
+    vorel::test::createWindowManagerAtoms();
 
     juce::ScopedJuceInitialiser_GUI juce;
     ::testing::InitGoogleTest(&argc, argv);

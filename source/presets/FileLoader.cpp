@@ -1,4 +1,5 @@
 #include "presets/FileLoader.h"
+#include "presets/FilesBrowserService.h"
 
 namespace zel::services
 {
@@ -12,6 +13,18 @@ juce::String FileLoader::itemTextFor(int) const
 }
 
 void FileLoader::loadFinished() {}
+
+void FileLoader::beginUndoStep()
+{
+    auto valueTreeState = paramsService != nullptr ? paramsService->getValueTreeState() : nullptr;
+    auto undoManager = paramsService != nullptr ? paramsService->getUndoManager() : nullptr;
+    if (valueTreeState == nullptr || undoManager == nullptr)
+        return;
+    // Parameter values reach the tree on a timer; bring the pending ones in first, so that they
+    // stay with the change they belong to.
+    valueTreeState->copyState();
+    undoManager->beginNewTransaction();
+}
 
 void FileLoader::load(int itemId)
 {
@@ -27,6 +40,7 @@ void FileLoader::load(int itemId)
     if (itemId > 0 && itemId == initItemId)
     {
         currentPath = noPresetText;
+        beginUndoStep();
         // applyState may rearrange the loaded tree; the initial state must stay as it was.
         if (valueTreeState != nullptr && initialState.isValid())
             paramsService->applyState(initialState.createCopy(), valueTreeState->state);
@@ -35,12 +49,15 @@ void FileLoader::load(int itemId)
     }
 
     const auto path = itemTextFor(itemId);
-    if (path.equalsIgnoreCase(currentPath))
+    if (samePath(path, currentPath))
         return;
 
     currentPath = path;
     if (paramsService != nullptr && path.isNotEmpty())
+    {
+        beginUndoStep();
         paramsService->loadStateFromFile(path);
+    }
     loadFinished();
 }
 } // namespace zel::services

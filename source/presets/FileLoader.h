@@ -30,6 +30,8 @@ protected:
     virtual juce::String itemTextFor(int itemId) const;
     /** Runs after a load that changed the state. */
     virtual void loadFinished();
+    /** Starts a new step of the state's undo history, so that a load is undone on its own. */
+    void beginUndoStep();
 
     std::shared_ptr<ParametersTreeStateService> paramsService;
     juce::String noPresetText { "No Preset" };

@@ -27,6 +27,11 @@ void ensureDirectoryExists(const juce::File& folder)
                                      .toStdString());
 }
 
+bool samePath(const juce::String& a, const juce::String& b)
+{
+    return juce::File::areFileNamesCaseSensitive() ? a == b : a.equalsIgnoreCase(b);
+}
+
 namespace
 {
 // By full path ignoring case; paths that differ only in case ("Factory", "factory") keep a fixed
@@ -140,7 +145,7 @@ int FilesBrowserService::findItemId(const juce::String& text) const
 {
     for (const auto& list : lists)
         for (const auto& [id, itemText] : list->items)
-            if (itemText.equalsIgnoreCase(text))
+            if (samePath(itemText, text))
                 return id;
     return 0;
 }

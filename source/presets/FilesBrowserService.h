@@ -14,6 +14,10 @@ namespace zel::services
     Throws std::runtime_error with the reason when it can't be created. */
 void ensureDirectoryExists(const juce::File& folder);
 
+/** True when two paths name the same file: compared exactly where the file system tells letter
+    cases apart (Linux: "Kick.qn" and "kick.qn" are two presets), ignoring case elsewhere. */
+bool samePath(const juce::String& a, const juce::String& b);
+
 /** Scans a list of root folders and turns the files with one extension into named sections of
     numbered items: each direct subfolder of a root is a section (files in nested folders
     included), sections of the same name in several roots are merged in root order, and ids run
@@ -42,7 +46,8 @@ public:
 
     /** The text of the item with this id in the last scan, empty when no section holds it. */
     juce::String findItemText(int id) const;
-    /** The id of the first item whose text equals `text` ignoring case, 0 when none. */
+    /** The id of the first item whose text names the same file as `text` (samePath), 0 when
+        none. */
     int findItemId(const juce::String& text) const;
 
 protected:

@@ -2,6 +2,7 @@
 
 #include "core/Log.h"
 
+#include <cstring>
 #include <stdexcept>
 
 namespace zel::services
@@ -13,9 +14,17 @@ PresetsFileService::PresetsFileService(std::shared_ptr<ParametersTreeStateServic
       FileLoader(std::move(paramsServiceToUse)),
       userFolderName(userFolder)
 {
+    askToReplace = [this](const juce::File& file, std::function<void(bool)> answer) {
+        showReplaceQuestion(file, std::move(answer));
+    };
 }
 
-PresetsFileService::~PresetsFileService() = default;
+PresetsFileService::~PresetsFileService()
+{
+    alive.reset();
+    if (replaceQuestion != nullptr)
+        replaceQuestion->exitModalState(0);
+}
 
 void PresetsFileService::addBuiltInItems(int& nextId)
 {
@@ -54,6 +63,14 @@ juce::File PresetsFileService::getUserFolder() const
 void PresetsFileService::beforeSave(const juce::FileChooser&) {}
 void PresetsFileService::afterSave() {}
 
+juce::String PresetsFileService::proposedName() const
+{
+    const auto& path = getCurrentPath();
+    if (juce::File::isAbsolutePath(path) && path.endsWith(extension))
+        return juce::File(path).getFileName().dropLastCharacters((int) std::strlen(extension));
+    return "New preset";
+}
+
 void PresetsFileService::save()
 {
     saveChooser.reset();
@@ -63,8 +80,13 @@ void PresetsFileService::save()
         const auto folder = getUserFolder();
         ensureDirectoryExists(folder);
 
-        saveChooser = std::make_unique<juce::FileChooser>("Save", folder, juce::String("*") + extension, true);
-        saveChooser->launchAsync(juce::FileBrowserComponent::saveMode,
+        // The dialog proposes a file name; given only the folder, some dialogs propose the
+        // folder's own name ("User").
+        saveChooser = std::make_unique<juce::FileChooser>("Save preset", folder.getChildFile(proposedName() + extension),
+                                                          juce::String("*") + extension, true);
+        // No overwrite warning from the dialog: it would check the name before the extension is
+        // added. saveToChosenFile asks about the file that would really be replaced.
+        saveChooser->launchAsync(juce::FileBrowserComponent::saveMode | juce::FileBrowserComponent::canSelectFiles,
                                  [this](const juce::FileChooser& chooser)
                                  {
                                      beforeSave(chooser);
@@ -78,25 +100,79 @@ void PresetsFileService::save()
     }
 }
 
+juce::File PresetsFileService::presetFileFor(const juce::File& chosen) const
+{
+    if (chosen == juce::File())
+        return {};
+
+    const auto fileName = chosen.getFileName();
+    if (fileName.contains(extension))
+        return chosen.getParentDirectory().getChildFile(fileName.upToFirstOccurrenceOf(extension, true, false));
+    return chosen.getParentDirectory().getChildFile(fileName + extension);
+}
+
 void PresetsFileService::saveToChosenFile(const juce::File& chosen)
 {
-    auto path = chosen.getFullPathName();
+    const auto file = presetFileFor(chosen);
+    if (file == juce::File())
+    {
+        rescan();
+        if (attachedComponent != nullptr)
+            attachedComponent->selectItemById(0, juce::sendNotification);
+        return;
+    }
 
-    // "name.qn.qn" or "name.qn.backup" is saved as "name.qn". Only the file name is cut, so a
-    // folder whose name holds the extension can't redirect the write elsewhere.
-    const auto fileName = chosen.getFileName();
-    if (path.isNotEmpty() && fileName.contains(extension))
-        path = chosen.getParentDirectory()
-                   .getChildFile(fileName.upToFirstOccurrenceOf(extension, true, false))
-                   .getFullPathName();
+    if (file.isDirectory())
+    {
+        logError("Not saved: " + file.getFullPathName() + " is a folder");
+        return;
+    }
 
-    if (path.isNotEmpty() && paramsService != nullptr && ! paramsService->saveStateToFile(path))
+    if (! file.existsAsFile() || ! askToReplace)
+    {
+        writePreset(file);
+        return;
+    }
+
+    askToReplace(file, [this, file, token = std::weak_ptr<bool>(alive)](bool replace) {
+        if (replace && ! token.expired())
+            writePreset(file);
+    });
+}
+
+void PresetsFileService::writePreset(const juce::File& file)
+{
+    const auto path = file.getFullPathName();
+    if (paramsService != nullptr && ! paramsService->saveStateToFile(path))
         logError("Could not write preset file " + path);
 
     rescan();
 
     if (attachedComponent != nullptr)
-        attachedComponent->selectItemById(path.isNotEmpty() ? findItemId(path) : 0, juce::sendNotification);
+        attachedComponent->selectItemById(findItemId(path), juce::sendNotification);
+}
+
+void PresetsFileService::showReplaceQuestion(const juce::File& file, std::function<void(bool)> answer)
+{
+    if (replaceQuestion != nullptr)
+        replaceQuestion->exitModalState(0);
+
+    auto* associated = dynamic_cast<juce::Component*>(attachedComponent.get());
+    auto box = std::make_unique<juce::AlertWindow>("Replace preset?",
+                                                   "A preset named \"" + file.getFileNameWithoutExtension()
+                                                       + "\" already exists in " + file.getParentDirectory().getFileName()
+                                                       + ". Replace it with the current settings?",
+                                                   juce::MessageBoxIconType::QuestionIcon, associated);
+    box->addButton("Replace", 1, juce::KeyPress(juce::KeyPress::returnKey));
+    box->addButton("Cancel", 0, juce::KeyPress(juce::KeyPress::escapeKey));
+    box->setEscapeKeyCancels(true);
+
+    replaceQuestion = box.get();
+    box.release()->enterModalState(true, juce::ModalCallbackFunction::create([answer = std::move(answer)](int result) {
+                                       if (answer)
+                                           answer(result == 1);
+                                   }),
+                                   true);
 }
 
 void PresetsFileService::setPresetName(const std::string& name)

@@ -7,8 +7,96 @@
 #include <functional>
 #include <memory>
 
+namespace juce
+{
+// JUCE's own one-message step of its dispatch loop (this build has no modal loops).
+bool dispatchNextMessageOnSystemQueue(bool returnIfNoPendingMessages);
+} // namespace juce
+
 namespace vorel::test::gui
 {
+/** Delivers the messages queued so far (asynchronous updates, modal callbacks). */
+inline void deliverPendingMessages()
+{
+    for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue(true); ++i)
+    {
+    }
+}
+
+/** Events as the window system delivers them: through the peer of the window a component lies
+    in, at a point of the component, so that JUCE finds the target, moves the focus and runs its
+    own mouse and key handling exactly as for a user. The window must be on the desktop. */
+namespace peer
+{
+inline juce::ComponentPeer& of(juce::Component& component)
+{
+    auto* found = component.getPeer();
+    jassert(found != nullptr);
+    return *found;
+}
+
+inline juce::Point<float> inPeer(juce::Component& component, juce::Point<float> local)
+{
+    return of(component).globalToLocal(component.localPointToGlobal(local));
+}
+
+inline void mouse(juce::Component& component, juce::Point<float> local, juce::ModifierKeys mods)
+{
+    of(component).handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse, inPeer(component, local), mods,
+                                   juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                   juce::Time::currentTimeMillis());
+}
+
+/** Moves there, presses and releases the left button. */
+inline void click(juce::Component& component, juce::Point<float> local)
+{
+    mouse(component, local, {});
+    mouse(component, local, juce::ModifierKeys(juce::ModifierKeys::leftButtonModifier));
+    mouse(component, local, {});
+}
+
+inline void click(juce::Component& component)
+{
+    click(component, component.getLocalBounds().getCentre().toFloat());
+}
+
+/** Presses at `from`, drags in steps to `to` and releases there. */
+inline void drag(juce::Component& component, juce::Point<float> from, juce::Point<float> to,
+                 juce::ModifierKeys extra = {})
+{
+    const juce::ModifierKeys held(juce::ModifierKeys::leftButtonModifier | extra.getRawFlags());
+    mouse(component, from, extra);
+    mouse(component, from, held);
+    for (int step = 1; step <= 8; ++step)
+        mouse(component, from + (to - from) * ((float) step / 8.0f), held);
+    mouse(component, to, extra);
+}
+
+/** Turns the wheel by `notches` (positive: away from the user) over a point of the component. */
+inline void wheel(juce::Component& component, juce::Point<float> local, int notches)
+{
+    mouse(component, local, {});
+    for (int i = 0; i < std::abs(notches); ++i)
+    {
+        juce::MouseWheelDetails details;
+        details.deltaX = 0.0f;
+        details.deltaY = (notches > 0 ? 50.0f : -50.0f) / 256.0f; // one notch, as JUCE reports it on X11
+        details.isReversed = false;
+        details.isSmooth = false;
+        details.isInertial = false;
+        of(component).handleMouseWheel(juce::MouseInputSource::InputSourceType::mouse, inPeer(component, local),
+                                       juce::Time::currentTimeMillis(), details);
+    }
+}
+
+/** Types a key into the window; true when something in it used the key (false: it goes on to
+    the host). */
+inline bool key(juce::Component& component, const juce::KeyPress& press)
+{
+    return of(component).handleKeyPress(press);
+}
+} // namespace peer
+
 /** A colour that names a frame: frame i of a coded strip is filled with it. */
 inline juce::Colour frameColour(int frame)
 {

@@ -209,14 +209,13 @@ TEST_F(PresetsService, SavingWritesRescansAndSelectsTheNewPreset)
     {
         const char* chosen;  // relative to the user folder; empty: the dialog was cancelled
         const char* written; // the file that must exist afterwards, or empty
-        bool listed;
     };
     const Case cases[] = {
-        { "Bright Mix.qn", "Bright Mix.qn", true },
-        { "double.qn.qn", "double.qn", true },   // cut right after the first ".qn"
-        { "backup.qn.old", "backup.qn", true },
-        { "no extension", "no extension", false }, // written as it is, and not listed
-        { "", "", false },
+        { "Bright Mix.qn", "Bright Mix.qn" },
+        { "My Mix", "My Mix.qn" },             // Linux dialogs don't add the filter's extension
+        { "double.qn.qn", "double.qn" },       // cut right after the first ".qn"
+        { "backup.qn.old", "backup.qn" },
+        { "", "" },
     };
     for (const auto& c : cases)
     {
@@ -233,8 +232,8 @@ TEST_F(PresetsService, SavingWritesRescansAndSelectsTheNewPreset)
             const auto tree = vorel::presets::readStateFile(written).tree;
             ASSERT_TRUE(tree.has_value()) << c.chosen;
             EXPECT_EQ(tree->getType().toString(), "VorelChain");
-            EXPECT_EQ(browser->selectedIds.back(), c.listed ? idOf(written) : 0) << c.chosen;
-            EXPECT_NE(browser->selectedIds.back() != 0, ! c.listed) << c.chosen;
+            EXPECT_NE(idOf(written), 0) << c.chosen << " is listed";
+            EXPECT_EQ(browser->selectedIds.back(), idOf(written)) << c.chosen;
         }
         else
         {
@@ -242,13 +241,81 @@ TEST_F(PresetsService, SavingWritesRescansAndSelectsTheNewPreset)
         }
     }
     EXPECT_FALSE(user.getChildFile("double.qn.qn").exists());
+    EXPECT_FALSE(user.getChildFile("My Mix").exists());
+}
 
-    // Saving under an existing name replaces it without a question.
-    setParameter(processor, "Mix", 0.66f);
-    service->saveToChosenFile(user.getChildFile("Bright Mix.qn"));
-    VorelAudioProcessor other;
-    ASSERT_TRUE(other.getServices()->paramsService->loadStateFromFile(user.getChildFile("Bright Mix.qn").getFullPathName()));
-    EXPECT_NEAR(getParameter(other, "Mix"), 0.66f, 1.0e-4f);
+TEST_F(PresetsService, TheDialogProposesTheLoadedPresetsNameOrANewOne)
+{
+    const auto kick = preset(root0, "User/Kick Room.qn");
+    service->setComponent(browser);
+    EXPECT_EQ(service->proposedName(), "New preset");
+    service->load(idOf(kick));
+    EXPECT_EQ(service->proposedName(), "Kick Room");
+    service->load(service->getInitItemId());
+    EXPECT_EQ(service->proposedName(), "New preset");
+}
+
+TEST_F(PresetsService, ReplacingAFileAsksAndOnlyAYesWritesIt)
+{
+    const auto existing = preset(root0, "User/Keep.qn", 0.25);
+    service->setComponent(browser);
+    std::vector<juce::File> asked;
+    std::function<void(bool)> pendingAnswer;
+    service->askToReplace = [&](const juce::File& file, std::function<void(bool)> answer) {
+        asked.push_back(file);
+        pendingAnswer = std::move(answer);
+    };
+    const auto mixIn = [](const juce::File& file) {
+        VorelAudioProcessor other;
+        other.getServices()->paramsService->loadStateFromFile(file.getFullPathName());
+        return getParameter(other, "Mix");
+    };
+
+    // Chosen without the extension: the question is about the file that would be replaced.
+    setParameter(processor, "Mix", 0.75f);
+    service->saveToChosenFile(existing.getParentDirectory().getChildFile("Keep"));
+    ASSERT_EQ(asked.size(), 1u);
+    EXPECT_EQ(asked.back(), existing);
+    EXPECT_NEAR(mixIn(existing), 0.25f, 1.0e-4f) << "nothing is written before the answer";
+    pendingAnswer(false);
+    EXPECT_NEAR(mixIn(existing), 0.25f, 1.0e-4f);
+    EXPECT_TRUE(browser->selectedIds.empty());
+
+    service->saveToChosenFile(existing);
+    ASSERT_EQ(asked.size(), 2u);
+    pendingAnswer(true);
+    EXPECT_NEAR(mixIn(existing), 0.75f, 1.0e-4f);
+    EXPECT_EQ(browser->selectedIds.back(), idOf(existing));
+
+    // A new name asks nothing.
+    service->saveToChosenFile(existing.getParentDirectory().getChildFile("Fresh"));
+    EXPECT_EQ(asked.size(), 2u);
+    EXPECT_TRUE(existing.getParentDirectory().getChildFile("Fresh.qn").existsAsFile());
+}
+
+TEST_F(PresetsService, PresetsWhoseNamesDifferOnlyInCaseAreTwoPresets)
+{
+    const auto upper = preset(root0, "User/Kick.qn", 0.2);
+    const auto lower = preset(root0, "User/kick.qn", 0.8);
+    const auto snare = preset(root0, "User/Snare.qn", 0.4);
+    service->setComponent(browser);
+    ASSERT_NE(idOf(upper), idOf(lower));
+
+    // Each id loads its own file, also straight after the other.
+    service->load(idOf(upper));
+    EXPECT_NEAR(getParameter(processor, "Mix"), 0.2f, 1.0e-4f);
+    service->load(idOf(lower));
+    EXPECT_NEAR(getParameter(processor, "Mix"), 0.8f, 1.0e-4f);
+    EXPECT_EQ(service->getCurrentPath(), lower.getFullPathName());
+
+    // Saving "snare" beside "Snare.qn" writes and selects the new file, not the other.
+    setParameter(processor, "Mix", 0.6f);
+    service->saveToChosenFile(snare.getParentDirectory().getChildFile("snare"));
+    const auto saved = snare.getParentDirectory().getChildFile("snare.qn");
+    ASSERT_TRUE(saved.existsAsFile());
+    EXPECT_NE(idOf(saved), idOf(snare));
+    EXPECT_EQ(browser->selectedIds.back(), idOf(saved));
+    EXPECT_EQ(service->findItemText(idOf(snare)), snare.getFullPathName());
 }
 
 TEST_F(PresetsService, PresetNameLivesInTheStateAndTravelsWithPresetsAndBlobs)

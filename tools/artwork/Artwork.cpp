@@ -34,7 +34,8 @@ const Colour accentDeep { 0xff9c6a33 };
 const Colour accentHot { 0xffffd7a6 };
 const Colour text { 0xffcfcfcf };
 const Colour caption { 0xff8f8f8f };
-const Colour dim { 0xff5c5c5c };
+const Colour dim { 0xff5c5c5c };     // shapes only: as text it reads at 2.8:1
+const Colour dimText { 0xff8a8a8a }; // quiet text, 5.3:1 on the window
 const Colour clip { 0xffff6a4d };
 } // namespace palette
 
@@ -127,6 +128,25 @@ Path chevron(Box r, bool right)
     p.startNewSubPath(x0, r.getY() + r.getHeight() * 0.22f);
     p.lineTo(x1, r.getCentreY());
     p.lineTo(x0, r.getBottom() - r.getHeight() * 0.22f);
+    return p;
+}
+
+/** A hooked arrow: a half turn over the top that ends in an arrowhead pointing left (undo) or
+    right (redo). */
+Path undoGlyph(Box r, bool redo)
+{
+    Path p;
+    const auto c = r.getCentre().translated(0.0f, r.getHeight() * 0.08f);
+    const float radius = r.getWidth() * 0.3f;
+    // From the lower right round the top to the left end (angles clockwise from twelve o'clock).
+    p.addCentredArc(c.x, c.y, radius, radius, 0.0f, pi * 0.75f, -pi * 0.5f, true);
+    const float tipX = c.x - radius, tipY = c.y;
+    const float head = r.getWidth() * 0.16f;
+    p.startNewSubPath(tipX - head, tipY - head);
+    p.lineTo(tipX, tipY);
+    p.lineTo(tipX + head, tipY - head);
+    if (redo)
+        p.applyTransform(juce::AffineTransform::scale(-1.0f, 1.0f, r.getCentreX(), r.getCentreY()));
     return p;
 }
 
@@ -399,7 +419,7 @@ void drawMeterFrame(Graphics& g, float w, float h, float s, int frame, bool numb
         g.fillRect(Box(tickX, y - 0.5f * s, 3.0f * s, s));
         const Box label = numbersOnLeft ? Box(barX - 30.0f * s, y - 5.0f * s, 22.0f * s, 10.0f * s)
                                         : Box(barX + barW + 8.0f * s, y - 5.0f * s, 22.0f * s, 10.0f * s);
-        drawText(g, db == 0.0f ? "0" : juce::String((int) db), label, 6.5f * s, palette::dim,
+        drawText(g, db == 0.0f ? "0" : juce::String((int) db), label, 7.5f * s, palette::dimText,
                  numbersOnLeft ? juce::Justification::centredRight : juce::Justification::centredLeft, 0.0f);
     }
 
@@ -521,6 +541,9 @@ juce::Image drawButtonStrip(const std::string& name, const gui::layout::ImageSiz
 
         if (name == "preset_left" || name == "preset_right")
             strokeGlyph(g, chevron(full.reduced(w * 0.12f), name == "preset_right"), 1.6f * s,
+                        pressed ? palette::accent : Colour(0xff8a8a8a));
+        else if (name == "undo_button" || name == "redo_button")
+            strokeGlyph(g, undoGlyph(full.reduced(w * 0.14f), name == "redo_button"), 1.4f * s,
                         pressed ? palette::accent : Colour(0xff8a8a8a));
         else if (name == "preset_save_button")
             strokeGlyph(g, saveGlyph(full.reduced(w * 0.2f)), 1.3f * s, pressed ? palette::accent : Colour(0xff6a706b));
@@ -675,9 +698,9 @@ juce::Image drawBackground(const Control& window, const std::string& size, float
     drawLogo(g, Box(24.0f * s, 20.0f * s, 30.0f * s, 24.0f * s), s);
     drawText(g, "VOREL", Box(56.0f * s, 14.0f * s, 120.0f * s, 34.0f * s), 21.0f * s, palette::text,
              juce::Justification::centredLeft, 0.12f);
-    drawText(g, "TRANSIENT SHAPER", Box(152.0f * s, 20.0f * s, 120.0f * s, 12.0f * s), 7.0f * s, palette::accent,
+    drawText(g, "TRANSIENT SHAPER", Box(152.0f * s, 19.0f * s, 130.0f * s, 12.0f * s), 8.0f * s, palette::accent,
              juce::Justification::centredLeft, 0.14f);
-    drawText(g, "QUELMAR", Box(152.0f * s, 31.0f * s, 120.0f * s, 12.0f * s), 7.0f * s, palette::dim,
+    drawText(g, "QUELMAR", Box(152.0f * s, 31.0f * s, 130.0f * s, 12.0f * s), 8.0f * s, palette::dimText,
              juce::Justification::centredLeft, 0.3f);
 
     // Preset bar: a recessed rail that holds the arrows, the selector and the save button.
@@ -690,7 +713,7 @@ juce::Image drawBackground(const Control& window, const std::string& size, float
     g.fillRoundedRectangle(rail, rail.getHeight() * 0.5f);
     g.setColour(palette::line);
     g.drawRoundedRectangle(rail.reduced(0.5f * s), rail.getHeight() * 0.5f, s);
-    drawText(g, "PRESET", Box(rail.getX() - 64.0f * s, rail.getY(), 56.0f * s, rail.getHeight()), 7.5f * s,
+    drawText(g, "PRESET", Box(rail.getX() - 64.0f * s, rail.getY(), 56.0f * s, rail.getHeight()), 8.0f * s,
              palette::caption, juce::Justification::centredRight, 0.14f);
 
     // The display well behind the waveform graph, the multi-band panel and the options.
@@ -740,14 +763,14 @@ juce::Image drawBackground(const Control& window, const std::string& size, float
                 const auto bar = caption.indexOfChar('|');
                 if (bar >= 0)
                 {
-                    drawText(g, caption.substring(0, bar), Box(r.getCentreX() - 30.0f * s, r.getY() - 12.0f * s, 60.0f * s, 10.0f * s),
-                             6.5f * s, palette::caption, juce::Justification::centred, 0.12f);
-                    drawText(g, caption.substring(bar + 1), Box(r.getCentreX() - 30.0f * s, r.getBottom() + 2.0f * s, 60.0f * s, 10.0f * s),
-                             6.5f * s, palette::caption, juce::Justification::centred, 0.12f);
+                    drawText(g, caption.substring(0, bar), Box(r.getCentreX() - 30.0f * s, r.getY() - 14.0f * s, 60.0f * s, 12.0f * s),
+                             8.0f * s, palette::caption, juce::Justification::centred, 0.08f);
+                    drawText(g, caption.substring(bar + 1), Box(r.getCentreX() - 30.0f * s, r.getBottom() + 2.0f * s, 60.0f * s, 12.0f * s),
+                             8.0f * s, palette::caption, juce::Justification::centred, 0.08f);
                 }
                 else
-                    drawText(g, caption, Box(r.getX() - 10.0f * s, r.getY() - 13.0f * s, r.getWidth() + 20.0f * s, 10.0f * s),
-                             6.5f * s, palette::caption, juce::Justification::centred, 0.14f);
+                    drawText(g, caption, Box(r.getX() - 10.0f * s, r.getY() - 15.0f * s, r.getWidth() + 20.0f * s, 12.0f * s),
+                             8.0f * s, palette::caption, juce::Justification::centred, 0.12f);
                 break;
             }
             case Strip::line:
@@ -792,16 +815,6 @@ juce::Image drawOptionsScreen(const Control& panel, const std::string& size, flo
     rowLine("vorelOptions_ChangeSizeLabel");
     rowLine("vorelOptions_PresetFolderLabel");
     rowLine("vorelOptions_RescanLabel");
-    const Box upToDate = rowLine("vorelOptions_DownloadLabel");
-
-    // A check mark beside "version up to date", where the other rows have their buttons.
-    const auto* rescan = gui::layout::find("vorelOptions_RescanButton");
-    const float checkX = (float) rescan->bounds.at(size).x + 8.0f * s;
-    Path check;
-    check.startNewSubPath(checkX, upToDate.getCentreY());
-    check.lineTo(checkX + 4.0f * s, upToDate.getCentreY() + 4.0f * s);
-    check.lineTo(checkX + 12.0f * s, upToDate.getCentreY() - 4.0f * s);
-    strokeGlyph(g, check, 1.6f * s, palette::accent);
 
     // Right half: the product, and the maker's link beside its button.
     const float columnX = 360.0f * s;
@@ -810,8 +823,8 @@ juce::Image drawOptionsScreen(const Control& panel, const std::string& size, flo
     const Box link = toBox(gui::layout::find("vorelOptions_QuelmarURLButton")->bounds.at(size));
     drawText(g, "QUELMAR", Box(columnX, link.getY() - 3.0f * s, link.getX() - columnX - 6.0f * s, link.getHeight() + 6.0f * s),
              8.0f * s, palette::caption, juce::Justification::centredRight, 0.3f);
-    drawText(g, "VISIT THE WEBSITE", Box(columnX, link.getY() - 3.0f * s, 160.0f * s, link.getHeight() + 6.0f * s), 7.0f * s,
-             palette::dim, juce::Justification::centredLeft, 0.14f);
+    drawText(g, "ABOUT VOREL", Box(columnX, link.getY() - 3.0f * s, 160.0f * s, link.getHeight() + 6.0f * s), 8.0f * s,
+             palette::dimText, juce::Justification::centredLeft, 0.14f);
 
     drawLogo(g, Box(columnX, 128.0f * s, 40.0f * s, 36.0f * s), s * 1.4f);
     drawText(g, "VOREL", Box(columnX + 46.0f * s, 120.0f * s, 200.0f * s, 48.0f * s), 30.0f * s, palette::text,
@@ -819,9 +832,9 @@ juce::Image drawOptionsScreen(const Control& panel, const std::string& size, flo
     drawText(g, juce::String(juce::CharPointer_UTF8("TRANSIENT SHAPER  \xc2\xb7  LIMITER  \xc2\xb7  CLIPPER")), Box(columnX, 172.0f * s, 240.0f * s, 14.0f * s),
              6.5f * s, palette::accent, juce::Justification::centredLeft, 0.16f);
     drawText(g, "Shape attacks and tails per band, glue with parallel", Box(columnX, 200.0f * s, 240.0f * s, 12.0f * s),
-             6.5f * s, palette::dim, juce::Justification::centredLeft, 0.02f);
+             6.5f * s, palette::dimText, juce::Justification::centredLeft, 0.02f);
     drawText(g, "compression, add air, and catch every peak.", Box(columnX, 212.0f * s, 240.0f * s, 12.0f * s), 6.5f * s,
-             palette::dim, juce::Justification::centredLeft, 0.02f);
+             palette::dimText, juce::Justification::centredLeft, 0.02f);
     return image;
 }
 

@@ -93,11 +93,7 @@ ChangeSizeBool::ChangeSizeBool(std::string sizeKeyToUse, const std::string& curr
 void ChangeSizeBool::clicked()
 {
     if (auto definition = findGuiDefinition(this))
-    {
-        definition->editorSize = sizeKey;
-        definition->apply();
-        definition->saveEditorSize();
-    }
+        definition->chooseEditorSize(sizeKey);
     BaseBool::clicked();
 }
 

@@ -473,10 +473,11 @@ void WaveformGraph::zoom(float wheelDelta)
 
 namespace listeners
 {
-void WaveformMouseListener::mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails& wheel)
+void WaveformMouseListener::mouseWheelMove(const juce::MouseEvent& event, const juce::MouseWheelDetails& wheel)
 {
-    const auto position = juce::Desktop::getInstance().getMainMouseSource().getScreenPosition().roundToInt();
-    if (graph.getGraphScreenBounds().contains(position))
+    // Where the wheel turned, not where the pointer is now: the two differ for events that wait
+    // in the queue, and for events a test or a host delivers.
+    if (graph.getGraphScreenBounds().contains(event.getScreenPosition()))
         graph.zoom(wheel.deltaY);
 }
 } // namespace listeners

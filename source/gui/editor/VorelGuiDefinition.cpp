@@ -22,6 +22,78 @@ juce::URL manualUrl()
     return juce::URL(getSharedDataFolder().getChildFile("Manual").getChildFile("index.html"));
 }
 
+const std::vector<Tooltip>& controlTooltips()
+{
+    static const std::vector<Tooltip> table {
+        { "gainInput_Gain", "Input gain, before all processing (Shift: fine)" },
+        { "gainOutput_Gain", "Output gain, after all processing (Shift: fine)" },
+        { "dryWetNYCompression_DryWetValue", "Parallel compression mixed in" },
+        { "air_Presence", "Presence: high shelf around 4 kHz" },
+        { "air_air", "Air: high shelf around 10 kHz" },
+        { "dryWetGlobal_DryWetValue", "Mix: dry/wet balance of the whole effect" },
+        { "vorelChain_SplitOrSingleBand", "One band of shaping, or three" },
+        { "vorelChain_LimiterOrSoftClipper", "Limiter or soft clipper at the threshold" },
+        { "vorelChain_Threshold", "Threshold: click or drag in the display. The wheel zooms the waveform" },
+        { "transientShaperSingle_Attack", "Attack: up brings out the hit, down softens it" },
+        { "transientShaperSingle_Tail", "Tail: up brings out what follows the hit, down shortens it" },
+        { "transientShaper1_Attack", "Low band attack: up brings out the hit, down softens it" },
+        { "transientShaper1_Tail", "Low band tail: up brings out what follows the hit, down shortens it" },
+        { "transientShaper2_Attack", "Mid band attack: up brings out the hit, down softens it" },
+        { "transientShaper2_Tail", "Mid band tail: up brings out what follows the hit, down shortens it" },
+        { "transientShaper3_Attack", "High band attack: up brings out the hit, down softens it" },
+        { "transientShaper3_Tail", "High band tail: up brings out what follows the hit, down shortens it" },
+        { "vorelChain_Bypass", "Bypass: the audio passes unprocessed" },
+        { "vorelAudioProcessorEditor_SettingsButton", "Options" },
+        { "vorelAudioProcessorEditor_InfoButton", "Open the manual" },
+        { "vorelAudioProcessorEditor_PresetsComboBox", "Presets" },
+        { "vorelAudioProcessorEditor_PresetSaveButton", "Save the current settings as a preset" },
+        { "vorelAudioProcessorEditor_PresetRightButton", "Next preset" },
+        { "vorelAudioProcessorEditor_PresetLeftButton", "Previous preset" },
+        { "vorelAudioProcessorEditor_UndoButton", "Undo (Ctrl+Z)" },
+        { "vorelAudioProcessorEditor_RedoButton", "Redo (Ctrl+Shift+Z)" },
+        { "vorelChain_Frequency", "Crossovers: drag a handle" },
+        { "vorelChain_Solo1", "Solo the low band" },
+        { "vorelChain_Solo2", "Solo the mid band" },
+        { "vorelChain_Solo3", "Solo the high band" },
+        { "vorelChain_Mute1", "Shaping of the low band on or off" },
+        { "vorelChain_Mute2", "Shaping of the mid band on or off" },
+        { "vorelChain_Mute3", "Shaping of the high band on or off" },
+        { "vorelOptions_ChangeSizeButtonX1", "Window size 100 %" },
+        { "vorelOptions_ChangeSizeButtonX2", "Window size 150 %" },
+        { "vorelOptions_ChangeSizeButtonX4", "Window size 200 %" },
+        { "vorelOptions_PresetFolderButton", "Open the preset folder" },
+        { "vorelOptions_RescanButton", "Rescan the preset folders" },
+        { "vorelOptions_QuelmarURLButton", "About Vorel, in the manual" },
+        { "vorelOptions_CloseButton", "Close the options" },
+    };
+    return table;
+}
+
+HistoryButtons::HistoryButtons(std::shared_ptr<juce::UndoManager> historyToUse, std::shared_ptr<juce::Button> undo,
+                               std::shared_ptr<juce::Button> redo)
+    : history(std::move(historyToUse)), undoButton(std::move(undo)), redoButton(std::move(redo))
+{
+    if (history != nullptr)
+        history->addChangeListener(this);
+    refresh();
+}
+
+HistoryButtons::~HistoryButtons()
+{
+    if (history != nullptr)
+        history->removeChangeListener(this);
+}
+
+void HistoryButtons::refresh()
+{
+    const auto show = [](juce::Button& button, bool possible) {
+        button.setEnabled(possible);
+        button.setAlpha(possible ? 1.0f : 0.35f);
+    };
+    show(*undoButton, history != nullptr && history->canUndo());
+    show(*redoButton, history != nullptr && history->canRedo());
+}
+
 InformationLabelListener::~InformationLabelListener()
 {
     for (auto& [slider, name] : watched)
@@ -98,9 +170,11 @@ VorelGuiDefinition::~VorelGuiDefinition()
 
     setWaveformListenerActive = nullptr;
     setMultiBandListenerActive = nullptr;
+    onEditorSizeChosen = nullptr;
     waveformMouseListener.reset();
     multiBandMouseListener.reset();
     informationListener.reset();
+    historyButtons.reset();
     services.reset();
 }
 
@@ -231,6 +305,24 @@ void VorelGuiDefinition::buildLayout(std::shared_ptr<juce::Component> editor)
     previous->threeFrames = false;
     addDefinition("vorelAudioProcessorEditor_PresetLeftButton", layout::defineControl(row("vorelAudioProcessorEditor_PresetLeftButton"), previous, dataFolder));
 
+    // Undo and redo: the definition is found through a weak pointer, as the buttons must not keep
+    // it alive.
+    const auto historyButton = [&](const char* id, bool forward) {
+        auto button = std::make_shared<BaseButton>();
+        button->threeFrames = false;
+        button->clickCallbacks.push_back([self, forward] {
+            if (auto definition = std::dynamic_pointer_cast<VorelGuiDefinition>(self.lock()))
+                forward ? definition->redo() : definition->undo();
+        });
+        addDefinition(id, layout::defineControl(row(id), button, dataFolder));
+        return button;
+    };
+    auto undoButton = historyButton("vorelAudioProcessorEditor_UndoButton", false);
+    auto redoButton = historyButton("vorelAudioProcessorEditor_RedoButton", true);
+    historyButtons = std::make_shared<HistoryButtons>(
+        services != nullptr && services->paramsService != nullptr ? services->paramsService->getUndoManager() : nullptr,
+        undoButton, redoButton);
+
     auto label = std::make_shared<juce::Label>("vorelAudioProcessorEditor_InformationLabel", "");
     label->setJustificationType(juce::Justification::centredRight);
     label->setInterceptsMouseClicks(false, false);
@@ -321,13 +413,53 @@ void VorelGuiDefinition::buildLayout(std::shared_ptr<juce::Component> editor)
              waveform.get(), inputGain.get(), outputGain.get(), nyc.get(), presence.get(), air.get(), limiterSwitch.get(),
              bandSwitch.get(), mix.get(), inputMeter.get(), outputMeter.get(), threshold.get(), singleAttack.first.get(),
              singleTail.first.get(), comboBox.get(), bypass.get(), settings.get(), info.get(), save.get(), next.get(),
-             previous.get(), label.get() })
+             previous.get(), undoButton.get(), redoButton.get(), label.get() })
         editor->addAndMakeVisible(*component);
     for (juce::Component* component : std::initializer_list<juce::Component*> {
              options.get(), multiBand.get(), bandAttack[0].first.get(), bandTail[0].first.get(), bandAttack[1].first.get(),
              bandTail[1].first.get(), bandAttack[2].first.get(), bandTail[2].first.get() })
         editor->addChildComponent(*component);
 
+    for (const auto& tip : controlTooltips())
+        if (auto control = getComponent<juce::SettableTooltipClient>(tip.id))
+            control->setTooltip(tip.text);
+}
+
+void VorelGuiDefinition::settleHistory()
+{
+    // Parameter values reach the tree, and with it the undo history, on a timer. Copying the
+    // state brings the pending ones in at once.
+    if (auto* params = services != nullptr ? services->paramsService.get() : nullptr)
+        if (auto state = params->getValueTreeState())
+            state->copyState();
+    if (historyButtons != nullptr)
+        historyButtons->refresh();
+}
+
+void VorelGuiDefinition::chooseEditorSize(const std::string& size)
+{
+    if (onEditorSizeChosen)
+        onEditorSizeChosen(size);
+    else
+        GUIDefinitionBase::chooseEditorSize(size);
+}
+
+void VorelGuiDefinition::undo()
+{
+    settleHistory();
+    if (auto undoManager = services != nullptr && services->paramsService != nullptr ? services->paramsService->getUndoManager() : nullptr)
+        undoManager->undo();
+    if (historyButtons != nullptr)
+        historyButtons->refresh();
+}
+
+void VorelGuiDefinition::redo()
+{
+    settleHistory();
+    if (auto undoManager = services != nullptr && services->paramsService != nullptr ? services->paramsService->getUndoManager() : nullptr)
+        undoManager->redo();
+    if (historyButtons != nullptr)
+        historyButtons->refresh();
 }
 
 void VorelGuiDefinition::layoutBuilt(std::shared_ptr<juce::Component> editor)

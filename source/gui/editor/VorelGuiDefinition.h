@@ -5,10 +5,12 @@
 
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace gui::definitions
 {
 class InformationLabelListener;
+class HistoryButtons;
 
 /** The main window: every control, the multi-band panel and the options panel, for the three
     editor sizes and the GUI states. */
@@ -21,12 +23,43 @@ public:
     void buildLayout(std::shared_ptr<juce::Component> editor) override;
     void layoutBuilt(std::shared_ptr<juce::Component> editor) override;
 
+    /** Takes back the last change of the settings: one drag, one click or one preset load. */
+    void undo();
+    /** Makes the change taken back last again. */
+    void redo();
+    /** Brings parameter values that have not reached the state tree yet into it, and so into
+        the undo step that is open (the gesture they belong to). */
+    void settleHistory();
+
+    /** Hands the size the user picked to `onEditorSizeChosen` (the editor, which draws it at the
+        host's scale) when set, else takes it as it is. */
+    void chooseEditorSize(const std::string& size) override;
+    std::function<void(const std::string&)> onEditorSizeChosen;
+
     std::shared_ptr<containers::ServiceContainer> services;
     std::shared_ptr<juce::MouseListener> waveformMouseListener;
     std::shared_ptr<juce::MouseListener> multiBandMouseListener;
     std::function<void(bool)> setWaveformListenerActive;
     std::function<void(bool)> setMultiBandListenerActive;
     std::shared_ptr<InformationLabelListener> informationListener;
+    std::shared_ptr<HistoryButtons> historyButtons;
+};
+
+/** Enables the undo and redo buttons only while there is something to undo or redo, and dims
+    them otherwise. */
+class HistoryButtons : public juce::ChangeListener
+{
+public:
+    HistoryButtons(std::shared_ptr<juce::UndoManager> history, std::shared_ptr<juce::Button> undo,
+                   std::shared_ptr<juce::Button> redo);
+    ~HistoryButtons() override;
+
+    void changeListenerCallback(juce::ChangeBroadcaster*) override { refresh(); }
+    void refresh();
+
+private:
+    std::shared_ptr<juce::UndoManager> history;
+    std::shared_ptr<juce::Button> undoButton, redoButton;
 };
 
 /** Shows the name and value of the control under the mouse in the information label, so that
@@ -58,4 +91,12 @@ private:
 
 /** The product manual, a local page in the shared data folder. */
 juce::URL manualUrl();
+
+/** The short help each control shows when the mouse rests on it, by component id. */
+struct Tooltip
+{
+    const char* id;
+    const char* text;
+};
+const std::vector<Tooltip>& controlTooltips();
 } // namespace gui::definitions

@@ -93,11 +93,24 @@ void GUIDefinitionBase::saveEditorSize()
     writeSetting(editorSizeKey, editorSize.empty() ? fallbackEditorSize : editorSize);
 }
 
-void GUIDefinitionBase::saveKeys()
+void GUIDefinitionBase::chooseEditorSize(const std::string& size)
+{
+    editorSize = size;
+    apply();
+    saveEditorSize();
+}
+
+void GUIDefinitionBase::saveEditorSize(const std::string& size)
+{
+    writeSetting(editorSizeKey, size);
+}
+
+void GUIDefinitionBase::saveKeys(bool includingEditorSize)
 {
     setKeys(colorMode, editorSize, guiState);
     writeSetting(colorModeKey, colorMode.empty() ? fallbackColorMode : colorMode);
-    saveEditorSize();
+    if (includingEditorSize)
+        saveEditorSize();
 }
 
 void GUIDefinitionBase::addDefinition(const std::string& id, std::shared_ptr<ComponentDefinitionBase> definition)

@@ -41,7 +41,15 @@ public:
     /** Runs every definition for the current keys (ids in byte order), then every child. */
     void apply();
     void saveEditorSize();
-    void saveKeys();
+    /** The user picked an editor size (the options panel's size buttons): by default the
+        screen takes that size and the settings remember it. A screen that draws at another
+        size than the one chosen (a host's content scaling) decides here. */
+    virtual void chooseEditorSize(const std::string& size);
+    /** Writes `size` as the remembered editor size. */
+    void saveEditorSize(const std::string& size);
+    /** Applies everything and writes the colour mode and, with `includingEditorSize`, the editor
+        size to the settings. */
+    void saveKeys(bool includingEditorSize = true);
 
     /** Registers a component; an id that is already taken keeps its first definition. */
     void addDefinition(const std::string& id, std::shared_ptr<ComponentDefinitionBase> definition);

@@ -96,24 +96,27 @@ inline constexpr std::array mainWindow {
     Control { "vorelAudioProcessorEditor_Options", "settings_screen", Strip::picture, { { 335, 206, 1238, 684 }, { 252, 153, 927, 512 }, { 169, 103, 619, 342 } } },
     Control { "vorelAudioProcessorEditor_PresetRightButton", "preset_right", Strip::twoFrames, { { 1127, 56, 32, 32 }, { 845, 42, 24, 24 }, { 564, 28, 16, 16 } } },
     Control { "vorelAudioProcessorEditor_PresetLeftButton", "preset_left", Strip::twoFrames, { { 752, 56, 32, 32 }, { 564, 42, 24, 24 }, { 376, 28, 16, 16 } } },
-    Control { "vorelAudioProcessorEditor_InformationLabel", "", Strip::none, { { 1244, 52, 440, 40 }, { 933, 39, 330, 30 }, { 622, 26, 220, 20 } } },
+    Control { "vorelAudioProcessorEditor_UndoButton", "undo_button", Strip::twoFrames, { { 1188, 56, 32, 32 }, { 891, 42, 24, 24 }, { 594, 28, 16, 16 } } },
+    Control { "vorelAudioProcessorEditor_RedoButton", "redo_button", Strip::twoFrames, { { 1228, 56, 32, 32 }, { 921, 42, 24, 24 }, { 614, 28, 16, 16 } } },
+    // Starts right of the undo and redo buttons; its right edge stays beside the gear button.
+    Control { "vorelAudioProcessorEditor_InformationLabel", "", Strip::none, { { 1280, 52, 404, 40 }, { 960, 39, 303, 30 }, { 640, 26, 202, 20 } } },
 };
 
 /** The threshold slider and the waveform graph in the three multi-band states (half height). */
 inline constexpr PerSize<Rect> thresholdHalfHeight { { 335, 206, 1237, 342 }, { 252, 153, 925, 257 }, { 170, 103, 615, 171 } };
 inline constexpr PerSize<Rect> waveformHalfHeight { { 335, 206, 1238, 342 }, { 252, 153, 927, 257 }, { 169, 103, 617, 171 } };
 
-/** The multi-band panel, relative to the panel. Band buttons are sized here and positioned by
-    the crossovers at run time. */
+/** The multi-band panel, relative to the panel. Band buttons are sized here (20 pixels at x1, the
+    smallest a pointer hits without aiming) and positioned by the crossovers at run time. */
 inline constexpr std::array multiBandPanel {
     Control { "vorelChain_Spectrum", "", Strip::none, { { 0, 0, 1237, 342 }, { 0, 0, 927, 258 }, { 0, 0, 617, 171 } } },
     Control { "vorelChain_Frequency", "frequency_slider", Strip::thumb, { { 0, 0, 1237, 342 }, { 0, 0, 927, 258 }, { 0, 0, 617, 171 } } },
-    Control { "vorelChain_Solo1", "solo_button", Strip::threeFrames, { { 0, 0, 32, 32 }, { 0, 0, 24, 24 }, { 0, 0, 16, 16 } } },
-    Control { "vorelChain_Mute1", "onoff", Strip::threeFrames, { { 0, 0, 32, 32 }, { 0, 0, 24, 24 }, { 0, 0, 16, 16 } } },
-    Control { "vorelChain_Solo2", "solo_button", Strip::threeFrames, { { 0, 0, 32, 32 }, { 0, 0, 24, 24 }, { 0, 0, 16, 16 } } },
-    Control { "vorelChain_Mute2", "onoff", Strip::threeFrames, { { 0, 0, 32, 32 }, { 0, 0, 24, 24 }, { 0, 0, 16, 16 } } },
-    Control { "vorelChain_Solo3", "solo_button", Strip::threeFrames, { { 0, 0, 32, 32 }, { 0, 0, 24, 24 }, { 0, 0, 16, 16 } } },
-    Control { "vorelChain_Mute3", "onoff", Strip::threeFrames, { { 0, 0, 32, 32 }, { 0, 0, 24, 24 }, { 0, 0, 16, 16 } } },
+    Control { "vorelChain_Solo1", "solo_button", Strip::threeFrames, { { 0, 0, 40, 40 }, { 0, 0, 30, 30 }, { 0, 0, 20, 20 } } },
+    Control { "vorelChain_Mute1", "onoff", Strip::threeFrames, { { 0, 0, 40, 40 }, { 0, 0, 30, 30 }, { 0, 0, 20, 20 } } },
+    Control { "vorelChain_Solo2", "solo_button", Strip::threeFrames, { { 0, 0, 40, 40 }, { 0, 0, 30, 30 }, { 0, 0, 20, 20 } } },
+    Control { "vorelChain_Mute2", "onoff", Strip::threeFrames, { { 0, 0, 40, 40 }, { 0, 0, 30, 30 }, { 0, 0, 20, 20 } } },
+    Control { "vorelChain_Solo3", "solo_button", Strip::threeFrames, { { 0, 0, 40, 40 }, { 0, 0, 30, 30 }, { 0, 0, 20, 20 } } },
+    Control { "vorelChain_Mute3", "onoff", Strip::threeFrames, { { 0, 0, 40, 40 }, { 0, 0, 30, 30 }, { 0, 0, 20, 20 } } },
 };
 
 /** The options panel, relative to the panel. */
@@ -121,7 +124,7 @@ inline constexpr std::array optionsPanel {
     Control { "vorelOptions_ChangeSizeLabel", "", Strip::none, { { 55, 106, 200, 40 }, { 40, 81, 200, 30 }, { 26, 53, 200, 20 } }, "INTERFACE SIZE" },
     Control { "vorelOptions_PresetFolderLabel", "", Strip::none, { { 55, 174, 200, 40 }, { 40, 132, 200, 30 }, { 26, 87, 200, 20 } }, "SHOW PRESET FOLDER" },
     Control { "vorelOptions_RescanLabel", "", Strip::none, { { 55, 242, 200, 40 }, { 40, 183, 200, 30 }, { 26, 121, 200, 20 } }, "RESCAN PRESET FOLDER" },
-    Control { "vorelOptions_DownloadLabel", "", Strip::none, { { 55, 310, 200, 40 }, { 40, 234, 200, 30 }, { 26, 155, 200, 20 } }, "VERSION UP TO DATE" },
+    Control { "vorelOptions_DownloadLabel", "", Strip::none, { { 55, 310, 200, 40 }, { 40, 234, 200, 30 }, { 26, 155, 200, 20 } } },
     Control { "vorelOptions_VersionLabel", "", Strip::none, { { 55, 378, 200, 40 }, { 40, 283, 200, 30 }, { 26, 189, 200, 20 } }, "VOREL VERSION" },
     Control { "vorelOptions_VersionNoLabel", "", Strip::none, { { 385, 378, 200, 40 }, { 238, 283, 200, 30 }, { 141, 189, 150, 20 } } },
     Control { "vorelOptions_ChangeSizeButtonX1", "change_size_x1", Strip::threeFrames, { { 405, 100, 60, 40 }, { 303, 76, 45, 30 }, { 201, 50, 30, 20 } } },
@@ -147,6 +150,35 @@ constexpr const Control* find(std::string_view id)
             if (control.id == id)
                 return &control;
     return nullptr;
+}
+
+/** The editor size to open at for a stored choice on a screen whose free area is
+    `areaWidth` x `areaHeight` (the screen less panels and docks): the stored size when the window
+    fits there, else the largest size that does, else "x1". */
+constexpr std::string_view editorSizeThatFits(std::string_view stored, int areaWidth, int areaHeight)
+{
+    const auto fits = [&](std::string_view size) {
+        const auto& r = mainWindow[0].bounds.at(size);
+        return r.width <= areaWidth && r.height <= areaHeight;
+    };
+    if (fits(stored))
+        return stored;
+    for (std::string_view size : { "x4", "x2", "x1" })
+        if (scale.at(size) < scale.at(stored) && fits(size))
+            return size;
+    return "x1";
+}
+
+/** The artwork to draw a window with when it shows at `physicalScale` times the "x1" size on
+    the screen (the chosen size times a host's content scale): the smallest set of images at
+    least that large, so that the pictures are shown at their own size or reduced, never
+    enlarged, up to "x4". */
+constexpr std::string_view artworkSizeFor(float physicalScale)
+{
+    for (std::string_view size : { "x1", "x2", "x4" })
+        if (scale.at(size) >= physicalScale - 0.01f)
+            return size;
+    return "x4";
 }
 
 /** The size of one artwork file: the whole strip or grid of frames. */

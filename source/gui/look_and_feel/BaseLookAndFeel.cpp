@@ -6,7 +6,14 @@ namespace look_and_feel
 {
 using juce::Colour;
 
-BaseLookAndFeel::BaseLookAndFeel() : font(vorel::resources::createPoppinsSemiBold()) {}
+BaseLookAndFeel::BaseLookAndFeel() : font(vorel::resources::createPoppinsSemiBold())
+{
+    // Tooltips in the product's colours; the value bubble of a dragged slider draws its text in
+    // the tooltip text colour too.
+    setColour(juce::TooltipWindow::backgroundColourId, Colour(Colours::bubble));
+    setColour(juce::TooltipWindow::textColourId, Colour(Colours::labelText));
+    setColour(juce::TooltipWindow::outlineColourId, Colour(Colours::arrow));
+}
 
 BaseLookAndFeel::~BaseLookAndFeel() = default;
 
@@ -210,7 +217,7 @@ void BaseLookAndFeel::drawPopupMenuUpDownArrow(juce::Graphics& g, int width, int
 {
     const auto w = (float) width;
     const auto h = (float) height;
-    const auto colour = Colour(Colours::header);
+    const auto colour = Colour(Colours::bubble);
 
     g.setGradientFill(juce::ColourGradient(colour, 0.0f, h * 0.5f, colour.withAlpha(0.0f), 0.0f,
                                            isScrollUpArrow ? h : 0.0f, false));
@@ -247,7 +254,7 @@ void BaseLookAndFeel::drawBubble(juce::Graphics& g, juce::BubbleComponent&, cons
 {
     juce::Path p;
     p.addBubble(body, body.expanded(3.0f, 0.0f), tip, 10.0f, 0.0f);
-    g.setColour(Colour(Colours::header));
+    g.setColour(Colour(Colours::bubble));
     g.fillPath(p);
 }
 } // namespace look_and_feel

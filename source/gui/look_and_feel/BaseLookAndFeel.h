@@ -50,14 +50,19 @@ public:
 
     juce::Font font;
 
+    /** The product's colours. Every text colour keeps a contrast of at least 4.5:1 against the
+        surface it is drawn on (WCAG's figure for small text): the menus' and the combo box's
+        text on the body, highlighted items on the highlight, section headers on the body, and
+        the value bubble's and tooltips' text on their fill. */
     struct Colours
     {
         static constexpr juce::uint32 body = 0xff1c1e1d;
         static constexpr juce::uint32 border = 0x991c1e1d;
-        static constexpr juce::uint32 text = 0xff585d5a;
+        static constexpr juce::uint32 text = 0xff8f958f;      // 5.5:1 on the body
         static constexpr juce::uint32 highlight = 0xff343836;
-        static constexpr juce::uint32 labelText = 0xff6a706b;
-        static constexpr juce::uint32 header = 0xff2c2e2c;
+        static constexpr juce::uint32 labelText = 0xffc9cfca; // 7.5:1 on the highlight
+        static constexpr juce::uint32 header = 0xff8f958f;    // section headers, on the body
+        static constexpr juce::uint32 bubble = 0xff2c2e2c;    // value bubble, tooltip, scroll arrows
         static constexpr juce::uint32 arrow = 0xff363832;
     };
 };

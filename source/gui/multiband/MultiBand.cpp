@@ -272,6 +272,9 @@ void MuteButton::applyLogic()
 ThresholdSlider::ThresholdSlider() : LinearSlider(juce::Slider::LinearVertical, true)
 {
     setPopupDisplayEnabled(false, false, nullptr, 2000);
+    // The slider lies over the waveform, where the wheel zooms the picture. A gesture meant to
+    // look must not change the sound, so the wheel passes through to the graph's listener.
+    setScrollWheelEnabled(false);
 }
 
 double ThresholdSlider::valueToProportionOfLength(double value)

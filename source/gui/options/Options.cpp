@@ -39,7 +39,9 @@ void OptionsGuiDefinition::buildLayout(std::shared_ptr<juce::Component> owner)
         { "vorelOptions_ChangeSizeLabel", "changeSizeLabel", "INTERFACE SIZE" },
         { "vorelOptions_PresetFolderLabel", "presetFolderLabel", "SHOW PRESET FOLDER" },
         { "vorelOptions_RescanLabel", "rescanLabel", "RESCAN PRESET FOLDER" },
-        { "vorelOptions_DownloadLabel", "downloadLabel", "VERSION UP TO DATE" },
+        // Nothing checks for updates, so this row makes no claim about them: it stays empty and
+        // hidden, and the version shows alone below it.
+        { "vorelOptions_DownloadLabel", "downloadLabel", "" },
         { "vorelOptions_VersionLabel", "versionLabel", "VOREL VERSION" },
         { "vorelOptions_VersionNoLabel", "versionNoLabel", juce::String("v ") + vorel::info::versionString },
     };
@@ -64,7 +66,7 @@ void OptionsGuiDefinition::buildLayout(std::shared_ptr<juce::Component> owner)
         added.push_back(component);
     }
 
-    auto link = std::make_shared<UrlButton>(::components::makerWebSite, "");
+    auto link = std::make_shared<UrlButton>(::components::aboutPageUrl().toString(true), "");
     link->threeFrames = false;
     auto close = std::make_shared<ChangeStateButton>(keys::singleBand);
     close->threeFrames = false;
@@ -91,7 +93,12 @@ void OptionsGuiDefinition::buildLayout(std::shared_ptr<juce::Component> owner)
     addDefinition("vorelOptions_CloseButton", closeDefinition);
 
     for (auto& component : added)
-        owner->addAndMakeVisible(*component);
+    {
+        if (component->getName() == "downloadLabel")
+            owner->addChildComponent(*component);
+        else
+            owner->addAndMakeVisible(*component);
+    }
     for (juce::Component* component : std::initializer_list<juce::Component*> { link.get(), close.get(), x1.get(), x2.get(), x4.get(),
                                                                               showFolder.get(), rescan.get() })
         owner->addAndMakeVisible(*component);
@@ -109,6 +116,20 @@ void OptionsGuiDefinition::buildLayout(std::shared_ptr<juce::Component> owner)
     radio(x4, x1, x2);
 }
 
+void OptionsGuiDefinition::showSizes(const std::string& current, const std::function<bool(const std::string&)>& fits)
+{
+    for (const char* id : { "vorelOptions_ChangeSizeButtonX1", "vorelOptions_ChangeSizeButtonX2", "vorelOptions_ChangeSizeButtonX4" })
+        if (auto button = getComponent<ChangeSizeBool>(id))
+        {
+            button->setToggleState(button->sizeKey == current, juce::dontSendNotification);
+            button->refresh();
+            const bool fitsScreen = ! fits || fits(button->sizeKey);
+            button->setAlpha(fitsScreen ? 1.0f : 0.45f);
+            auto tip = button->getTooltip().upToFirstOccurrenceOf(" (", false, false);
+            button->setTooltip(fitsScreen ? tip : tip + " (larger than this screen)");
+        }
+}
+
 void OptionsGuiDefinition::layoutBuilt(std::shared_ptr<juce::Component> owner)
 {
     if (auto* panel = dynamic_cast<GUIDefinitionBaseComponent<OptionsGuiDefinition>*>(owner.get()))
@@ -118,6 +139,12 @@ void OptionsGuiDefinition::layoutBuilt(std::shared_ptr<juce::Component> owner)
 
 namespace components
 {
+juce::URL aboutPageUrl()
+{
+    const juce::URL page(getSharedDataFolder().getChildFile("Manual").getChildFile("index.html"));
+    return juce::URL(page.toString(false) + "#about");
+}
+
 Options::Options(std::shared_ptr<containers::ServiceContainer> services)
     : definition(std::make_shared<gui::definitions::OptionsGuiDefinition>(std::move(services)))
 {

@@ -6,7 +6,9 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <functional>
 #include <memory>
+#include <string>
 
 namespace gui::definitions
 {
@@ -19,6 +21,10 @@ public:
 
     void buildLayout(std::shared_ptr<juce::Component> owner) override;
     void layoutBuilt(std::shared_ptr<juce::Component> owner) override;
+
+    /** Shows `current` as the chosen size and marks the sizes for which `fits` is false (dimmed,
+        with a note in the tooltip); they can still be chosen. */
+    void showSizes(const std::string& current, const std::function<bool(const std::string&)>& fits);
 
     std::shared_ptr<containers::ServiceContainer> services;
 };
@@ -39,6 +45,7 @@ public:
     std::shared_ptr<gui::definitions::OptionsGuiDefinition> definition;
 };
 
-/** The maker's web site, opened by the options panel's link. */
-inline constexpr const char* makerWebSite = "https://quelmar.example/#about";
+/** The "About" section of the manual installed with the plug-in, opened by the options panel's
+    maker link (the product makes no network calls, so the link stays local). */
+juce::URL aboutPageUrl();
 } // namespace components

@@ -70,6 +70,12 @@ juce::Rectangle<int> boundsOf(std::string_view id, std::string_view size)
     return { r.x, r.y, r.width, r.height };
 }
 
+juce::Rectangle<int> screenArea()
+{
+    auto* display = juce::Desktop::getInstance().getDisplays().getPrimaryDisplay();
+    return display != nullptr ? display->userArea : juce::Rectangle<int>();
+}
+
 bool sameImage(const juce::Image& a, const juce::Image& b)
 {
     return a.isValid() && b.isValid() && a.getPixelData() == b.getPixelData();
@@ -177,7 +183,59 @@ TEST(Editor, SizeButtonsResizeEveryScreenAndRememberTheSize)
 
     open.close();
     open.open();
-    EXPECT_EQ(open.editor->getWidth(), 1431);
+    EXPECT_EQ(open.setting("defaultEditorSize"), "x2");
+    EXPECT_EQ(open.definition()->editorSize, gui::layout::editorSizeThatFits("x2", screenArea().getWidth(), screenArea().getHeight()))
+        << "reopens at the stored size where it fits the screen";
+    settingsFile().deleteFile();
+}
+
+TEST(EditorSize, TheLargestSizeThatFitsTheScreen)
+{
+    struct Case
+    {
+        const char* stored;
+        int width, height;
+        const char* opened;
+    };
+    const Case cases[] = {
+        { "x4", 1366, 768, "x1" },  // x2 (1431 x 870) is too large as well
+        { "x4", 1920, 1080, "x2" }, // x4 is 1160 high
+        { "x4", 1920, 1200, "x4" },
+        { "x2", 1366, 768, "x1" },
+        { "x2", 2560, 1440, "x2" }, // never larger than the stored choice
+        { "x1", 2560, 1440, "x1" },
+        { "x1", 800, 600, "x1" },   // nothing fits: the smallest
+        { "x4", 1431, 870, "x2" },  // exactly the x2 window
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(gui::layout::editorSizeThatFits(c.stored, c.width, c.height), c.opened) << c.stored << " on " << c.width << " x " << c.height;
+}
+
+TEST(EditorSize, AStoredSizeTooLargeForTheScreenOpensSmallerAndStaysStored)
+{
+    const auto area = screenArea();
+    if (area.isEmpty() || (area.getWidth() >= 1908 && area.getHeight() >= 1160))
+        GTEST_SKIP() << "the display holds the x4 window (run under xvfb-run -a, whose screen is 640 x 480)";
+
+    {
+        OpenEditor open;
+        open.processor.getServices()->appProperties->getUserSettings()->setValue("defaultEditorSize", "x4");
+    }
+    OpenEditor open;
+    const auto opened = open.definition()->editorSize;
+    EXPECT_NE(opened, "x4");
+    EXPECT_EQ(opened, gui::layout::editorSizeThatFits("x4", area.getWidth(), area.getHeight()));
+    EXPECT_EQ(open.editor->getBounds(), boundsOf("VorelAudioProcessorEditor", opened));
+    EXPECT_EQ(open.setting("defaultEditorSize"), "x4") << "the stored choice is kept";
+
+    // The options panel shows the size the window has, and marks the one that does not fit.
+    auto x4 = open.get<zel::components::ChangeSizeBool>("vorelOptions_ChangeSizeButtonX4");
+    EXPECT_FALSE(x4->getToggleState());
+    EXPECT_TRUE(open.get<zel::components::ChangeSizeBool>(opened == "x2" ? "vorelOptions_ChangeSizeButtonX2" : "vorelOptions_ChangeSizeButtonX1")
+                    ->getToggleState());
+    EXPECT_LT(x4->getAlpha(), 1.0f);
+    EXPECT_TRUE(x4->getTooltip().contains("larger than this screen"));
+    EXPECT_FLOAT_EQ(open.get<zel::components::ChangeSizeBool>("vorelOptions_ChangeSizeButtonX1")->getAlpha(), 1.0f);
     settingsFile().deleteFile();
 }
 
@@ -480,4 +538,94 @@ TEST(Editor, InformationLabelNamesTheControlUnderTheMouse)
 
     listener->mouseExit(tg::mouseEvent(*nyc, centre, {}));
     EXPECT_TRUE(label->getText().isEmpty());
+}
+
+TEST(Editor, OptionsShowTheVersionAloneAndTheMakerLinkOpensTheManualsAbout)
+{
+    OpenEditor open;
+    auto options = open.get<components::Options>("vorelAudioProcessorEditor_Options");
+    for (auto* child : options->getChildren())
+    {
+        if (auto* label = dynamic_cast<juce::Label*>(child); label != nullptr && label->isVisible())
+        {
+            EXPECT_FALSE(label->getText().containsIgnoreCase("date")) << label->getText() << ": nothing checks for updates";
+        }
+    }
+    EXPECT_EQ(open.get<juce::Label>("vorelOptions_VersionNoLabel")->getText(), "v 1.1.7");
+
+    const auto url = open.get<zel::components::UrlButton>("vorelOptions_QuelmarURLButton")->getURL().toString(true);
+    ASSERT_TRUE(url.startsWith("file://") && url.endsWith("#about")) << url;
+    const auto page = juce::URL(url.upToLastOccurrenceOf("#", false, false)).getLocalFile();
+    ASSERT_TRUE(page.existsAsFile()) << page.getFullPathName();
+    EXPECT_TRUE(page.loadFileAsString().contains("id=\"about\""));
+}
+
+TEST(EditorSize, AHostScaleDrawsWithTheArtworkForItAndSizesTheHostWindowToMatch)
+{
+    settingsFile().deleteFile();
+    struct Case
+    {
+        float hostScale;
+        const char* chosen;
+        const char* artwork;
+        float leftOver; // the transform that remains
+        int width, height; // of the window the host shows
+    };
+    const Case cases[] = {
+        { 1.0f, "x1", "x1", 1.0f, 954, 580 },
+        { 1.5f, "x1", "x2", 1.0f, 1431, 870 },
+        { 2.0f, "x1", "x4", 1.0f, 1908, 1160 },
+        { 1.25f, "x1", "x2", 1.25f / 1.5f, 1193, 725 }, // reduced from x2, not enlarged from x1
+        { 2.0f, "x2", "x4", 1.5f, 2862, 1740 },          // nothing larger than x4
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(juce::String(c.hostScale) + " " + c.chosen);
+        OpenEditor open;
+        // As a plug-in wrapper holds the editor: in a component of its own, sized to contain it.
+        juce::Component wrapper;
+        wrapper.addAndMakeVisible(*open.editor);
+        const auto contain = [&] { return wrapper.getLocalArea(open.editor.get(), open.editor->getLocalBounds()); };
+        wrapper.setBounds(contain());
+
+        open.definition()->chooseEditorSize(c.chosen); // the options panel's size button
+
+        // The VST3 wrapper's order: the editor's own area of the old window, the scale, those
+        // bounds again, then the host's window from the editor.
+        const auto previous = open.editor->getLocalArea(&wrapper, wrapper.getLocalBounds());
+        open.editor->setScaleFactor(c.hostScale);
+        open.editor->setBounds(previous.withPosition(0, 0));
+        const auto window = contain();
+
+        EXPECT_EQ(open.definition()->editorSize, c.artwork);
+        EXPECT_EQ(open.get<zel::components::BaseSlider>("gainInput_Gain")->image.getWidth(),
+                  boundsOf("gainInput_Gain", c.artwork).getWidth())
+            << "the knob's artwork is the set made for this size";
+        EXPECT_NEAR(open.editor->getTransform().mat00, c.leftOver, 1.0e-4f);
+        EXPECT_NEAR(window.getWidth(), c.width, 1);
+        EXPECT_NEAR(window.getHeight(), c.height, 1);
+        EXPECT_EQ(open.setting("defaultEditorSize"), c.chosen) << "the choice is remembered, not the artwork";
+        wrapper.removeChildComponent(open.editor.get());
+    }
+    settingsFile().deleteFile();
+}
+
+TEST(EditorSize, JucesDesktopScalePicksTheArtworkAndKeepsTheWindowSize)
+{
+    settingsFile().deleteFile();
+    auto& desktop = juce::Desktop::getInstance();
+    const float before = desktop.getGlobalScaleFactor();
+    desktop.setGlobalScaleFactor(2.0f);
+    {
+        OpenEditor open;
+        // Drawn at twice its size by JUCE: the x4 pictures, shrunk by half in the window's units.
+        EXPECT_EQ(open.definition()->editorSize, "x4");
+        EXPECT_NEAR(open.editor->getTransform().mat00, 0.5f, 1.0e-4f);
+        const auto window = open.editor->getBoundsInParent();
+        EXPECT_EQ(window.getWidth(), 954);
+        EXPECT_EQ(window.getHeight(), 580);
+        EXPECT_EQ(open.setting("defaultEditorSize"), "x1");
+    }
+    desktop.setGlobalScaleFactor(before);
+    settingsFile().deleteFile();
 }

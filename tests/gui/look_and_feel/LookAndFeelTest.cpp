@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 
 using namespace look_and_feel;
@@ -144,4 +145,46 @@ TEST(LookAndFeel, TickedPopupItemShowsADot)
     for (auto offset : { juce::Point<int>(0, 0), { -r, 0 }, { r, 0 }, { 0, -r }, { 0, r } })
         EXPECT_EQ(image.getPixelAt(centre.x + offset.x, centre.y + offset.y), juce::Colour(BaseLookAndFeel::Colours::text))
             << offset.toString();
+}
+
+namespace
+{
+/** WCAG's relative luminance of an opaque colour. */
+double luminance(juce::Colour colour)
+{
+    const auto channel = [](juce::uint8 value) {
+        const double c = value / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.getRed()) + 0.7152 * channel(colour.getGreen()) + 0.0722 * channel(colour.getBlue());
+}
+
+double contrast(juce::Colour a, juce::Colour b)
+{
+    const auto la = luminance(a), lb = luminance(b);
+    return (juce::jmax(la, lb) + 0.05) / (juce::jmin(la, lb) + 0.05);
+}
+} // namespace
+
+TEST(LookAndFeel, EveryTextColourReadsAtLeast4Point5To1OnItsSurface)
+{
+    EXPECT_NEAR(contrast(juce::Colour(0xff585d5a), juce::Colour(0xff1c1e1d)), 2.5, 0.05) << "the formula, on the old menu text";
+
+    LookAndFeel_x1 lookAndFeel;
+    using C = BaseLookAndFeel::Colours;
+    struct Case
+    {
+        const char* what;
+        juce::Colour text, surface;
+    };
+    const Case cases[] = {
+        { "menu and combo box text", juce::Colour(C::text), juce::Colour(C::body) },
+        { "highlighted menu item", juce::Colour(C::labelText), juce::Colour(C::highlight) },
+        { "menu section header", juce::Colour(C::header), juce::Colour(C::body) },
+        { "tooltip", lookAndFeel.findColour(juce::TooltipWindow::textColourId),
+          lookAndFeel.findColour(juce::TooltipWindow::backgroundColourId) },
+        { "slider value bubble", lookAndFeel.findColour(juce::TooltipWindow::textColourId), juce::Colour(C::bubble) },
+    };
+    for (const auto& c : cases)
+        EXPECT_GE(contrast(c.text, c.surface), 4.5) << c.what;
 }
