@@ -35,6 +35,8 @@ const Expected catalogue[] = {
     { "Transient MB 3", "0.00", true },  { "Tail MB 3", "0.00", true },      { "Transient SB", "0.00", true },
     { "Tail SB", "0.00", true },         { "NYC", "0.00", true },            { "Presence", "0", true },
     { "Air", "0", true },                { "Output Gain", "0.00 dB", true },
+    // Added later, after all the others, so the ones above keep their places in hosts.
+    { "Oversampling", "Off", true },     { "True Peak", "Off", true },
 };
 
 enum class Format
@@ -152,7 +154,7 @@ TEST_P(Host, ParameterList)
         }
     }
 
-    // Beyond the 29, only the format's own host bypass (if the format adds one).
+    // Beyond these, only the format's own host bypass (if the format adds one).
     EXPECT_LE(parameters.size(), (int) std::size(catalogue) + 1);
     if (parameters.size() > (int) std::size(catalogue) && GetParam() == Format::vst3)
     {

@@ -607,6 +607,10 @@ juce::Image drawButtonStrip(const std::string& name, const gui::layout::ImageSiz
         }
         else if (name == "change_size_x1" || name == "change_size_x2" || name == "change_size_x4")
             drawTextKey(g, w, h, s, state, name == "change_size_x1" ? "100%" : name == "change_size_x2" ? "150%" : "200%");
+        else if (name == "oversampling_off" || name == "oversampling_2x" || name == "oversampling_4x" || name == "oversampling_8x")
+            drawTextKey(g, w, h, s, state, name == "oversampling_off" ? "OFF" : juce::String(name.substr(13)).toUpperCase());
+        else if (name == "true_peak")
+            drawTextKey(g, w, h, s, state, "ON");
         else if (name == "show_preset_folder" || name == "rescan")
         {
             // Same key size as the other option buttons, also where the control is larger.

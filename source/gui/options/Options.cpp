@@ -1,5 +1,6 @@
 #include "gui/options/Options.h"
 #include "core/DataFolders.h"
+#include "core/ParametersTreeStateService.h"
 #include "core/PluginInfo.h"
 #include "gui/controls/BaseButton.h"
 #include "gui/framework/ComponentActions.h"
@@ -25,7 +26,66 @@ OptionsGuiDefinition::~OptionsGuiDefinition()
             button->clickCallbacks.clear();
             button->stateCallbacks.clear();
         }
+    oversamplingAttachment.reset();
+    truePeakAttachment.reset();
     services.reset();
+}
+
+namespace
+{
+const char* const oversamplingButtons[] = { "vorelOptions_OversamplingOff", "vorelOptions_Oversampling2x", "vorelOptions_Oversampling4x",
+                                            "vorelOptions_Oversampling8x" };
+} // namespace
+
+void OptionsGuiDefinition::bindProcessingOptions()
+{
+    if (services == nullptr || services->paramsService == nullptr || services->paramsService->getValueTreeState() == nullptr)
+        return;
+    auto& state = *services->paramsService->getValueTreeState();
+    auto* undo = services->paramsService->getUndoManager().get();
+
+    if (auto* oversampling = state.getParameter("Oversampling"))
+    {
+        // One button per choice, lit for the current one; a click chooses it as one gesture.
+        std::vector<std::shared_ptr<BaseBool>> buttons;
+        for (const char* id : oversamplingButtons)
+            buttons.push_back(getComponent<BaseBool>(id));
+        oversamplingAttachment = std::make_unique<juce::ParameterAttachment>(
+            *oversampling,
+            [buttons](float index)
+            {
+                for (size_t k = 0; k < buttons.size(); ++k)
+                    if (buttons[k] != nullptr)
+                    {
+                        buttons[k]->setToggleState((int) std::lround(index) == (int) k, juce::dontSendNotification);
+                        buttons[k]->refresh();
+                    }
+            },
+            undo);
+        for (size_t k = 0; k < buttons.size(); ++k)
+            if (buttons[k] != nullptr)
+                buttons[k]->clickCallbacks.push_back([this, k](bool) { oversamplingAttachment->setValueAsCompleteGesture((float) k); });
+        oversamplingAttachment->sendInitialUpdate();
+    }
+
+    if (auto* truePeak = state.getParameter("True Peak"))
+        if (auto button = getComponent<BaseBool>("vorelOptions_TruePeakButton"))
+        {
+            juce::Component::SafePointer<BaseBool> safe(button.get());
+            truePeakAttachment = std::make_unique<juce::ParameterAttachment>(
+                *truePeak,
+                [safe](float value)
+                {
+                    if (safe != nullptr)
+                    {
+                        safe->setToggleState(value >= 0.5f, juce::dontSendNotification);
+                        safe->refresh();
+                    }
+                },
+                undo);
+            button->clickCallbacks.push_back([this](bool on) { truePeakAttachment->setValueAsCompleteGesture(on ? 1.0f : 0.0f); });
+            truePeakAttachment->sendInitialUpdate();
+        }
 }
 
 void OptionsGuiDefinition::buildLayout(std::shared_ptr<juce::Component> owner)
@@ -42,6 +102,8 @@ void OptionsGuiDefinition::buildLayout(std::shared_ptr<juce::Component> owner)
         // Nothing checks for updates, so this row makes no claim about them: it stays empty and
         // hidden, and the version shows alone below it.
         { "vorelOptions_DownloadLabel", "downloadLabel", "" },
+        { "vorelOptions_OversamplingLabel", "oversamplingLabel", "OVERSAMPLING" },
+        { "vorelOptions_TruePeakLabel", "truePeakLabel", "TRUE PEAK LIMITING" },
         { "vorelOptions_VersionLabel", "versionLabel", "VOREL VERSION" },
         { "vorelOptions_VersionNoLabel", "versionNoLabel", juce::String("v ") + vorel::info::versionString },
     };
@@ -82,6 +144,23 @@ void OptionsGuiDefinition::buildLayout(std::shared_ptr<juce::Component> owner)
     addDefinition("vorelOptions_ChangeSizeButtonX1", layout::defineControl(row("vorelOptions_ChangeSizeButtonX1"), x1, dataFolder));
     addDefinition("vorelOptions_ChangeSizeButtonX2", layout::defineControl(row("vorelOptions_ChangeSizeButtonX2"), x2, dataFolder));
     addDefinition("vorelOptions_ChangeSizeButtonX4", layout::defineControl(row("vorelOptions_ChangeSizeButtonX4"), x4, dataFolder));
+    // Oversampling: four buttons, one lit; true peak: one switch.
+    std::vector<std::shared_ptr<BaseBool>> processingButtons;
+    const char* const processingTips[] = { "No oversampling: the limiter and soft clipper run at the host's rate",
+                                           "Soft clipper at 2x the host's rate, limiter detecting 2 values per sample",
+                                           "Soft clipper at 4x the host's rate, limiter detecting 4 values per sample",
+                                           "Soft clipper at 8x the host's rate, limiter detecting 8 values per sample",
+                                           "True peak: the limiter also holds the peaks between samples at the threshold" };
+    for (int k = 0; k < 5; ++k)
+    {
+        const char* id = k < 4 ? oversamplingButtons[k] : "vorelOptions_TruePeakButton";
+        auto button = std::make_shared<BaseBool>();
+        button->canTurnOff = k == 4;
+        button->setTooltip(processingTips[k]);
+        addDefinition(id, layout::defineControl(row(id), button, dataFolder));
+        processingButtons.push_back(button);
+    }
+
     addDefinition("vorelOptions_PresetFolderButton", layout::defineControl(row("vorelOptions_PresetFolderButton"), showFolder, dataFolder));
     addDefinition("vorelOptions_RescanButton", layout::defineControl(row("vorelOptions_RescanButton"), rescan, dataFolder));
     addDefinition("vorelOptions_QuelmarURLButton", layout::defineControl(row("vorelOptions_QuelmarURLButton"), link, dataFolder));
@@ -102,6 +181,9 @@ void OptionsGuiDefinition::buildLayout(std::shared_ptr<juce::Component> owner)
     for (juce::Component* component : std::initializer_list<juce::Component*> { link.get(), close.get(), x1.get(), x2.get(), x4.get(),
                                                                               showFolder.get(), rescan.get() })
         owner->addAndMakeVisible(*component);
+    for (auto& button : processingButtons)
+        owner->addAndMakeVisible(*button);
+    bindProcessingOptions();
 
     const auto radio = [](std::shared_ptr<ChangeSizeBool> self, std::shared_ptr<ChangeSizeBool> a, std::shared_ptr<ChangeSizeBool> b) {
         self->clickCallbacks.push_back([a, b](bool on) {

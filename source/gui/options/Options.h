@@ -4,6 +4,7 @@
 #include "gui/framework/CustomImage.h"
 #include "gui/framework/GUIDefinitionBase.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
@@ -27,6 +28,13 @@ public:
     void showSizes(const std::string& current, const std::function<bool(const std::string&)>& fits);
 
     std::shared_ptr<containers::ServiceContainer> services;
+
+private:
+    /** Binds the oversampling buttons (one of four) and the true-peak switch to their parameters. */
+    void bindProcessingOptions();
+
+    std::unique_ptr<juce::ParameterAttachment> oversamplingAttachment;
+    std::unique_ptr<juce::ParameterAttachment> truePeakAttachment;
 };
 } // namespace gui::definitions
 

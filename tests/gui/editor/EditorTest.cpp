@@ -278,6 +278,40 @@ TEST(Editor, ControlsAreBoundToTheirParameters)
     EXPECT_TRUE(open.get<zel::components::LevelMeter>("gainOutput_RightVolume")->levelSource != nullptr);
 }
 
+TEST(Editor, OversamplingAndTruePeakButtonsFollowTheirParameters)
+{
+    OpenEditor open;
+    const char* ids[] = { "vorelOptions_OversamplingOff", "vorelOptions_Oversampling2x", "vorelOptions_Oversampling4x",
+                          "vorelOptions_Oversampling8x" };
+    auto lit = [&]
+    {
+        std::vector<int> on;
+        for (int k = 0; k < 4; ++k)
+            if (open.get<zel::components::BaseBool>(ids[k])->getToggleState())
+                on.push_back(k);
+        return on;
+    };
+    EXPECT_EQ(lit(), std::vector<int> { 0 });
+
+    // A click chooses its factor, and only its button is lit; a click on the lit one changes nothing.
+    for (const int k : { 2, 3, 3, 1, 0 })
+    {
+        tg::click(*open.get<zel::components::BaseBool>(ids[k]));
+        EXPECT_EQ(getParameter(open.processor, "Oversampling"), (float) k);
+        EXPECT_EQ(lit(), std::vector<int> { k });
+    }
+    // The host (or a preset) moves it: the buttons follow.
+    setParameter(open.processor, "Oversampling", 2.0f);
+    EXPECT_EQ(lit(), std::vector<int> { 2 });
+
+    auto truePeak = open.get<zel::components::BaseBool>("vorelOptions_TruePeakButton");
+    EXPECT_FALSE(truePeak->getToggleState());
+    tg::click(*truePeak);
+    EXPECT_EQ(getParameter(open.processor, "True Peak"), 1.0f);
+    setParameter(open.processor, "True Peak", 0.0f);
+    EXPECT_FALSE(truePeak->getToggleState());
+}
+
 TEST(Editor, ReopeningBindsEverythingAgain)
 {
     OpenEditor open;
