@@ -284,9 +284,9 @@ FileRenderResult renderFile(VorelAudioProcessor& processor, const juce::File& in
 
     if (problem)
         return fail(*problem);
-    if (! writer->flush())
-        return fail("writing " + outputFile.getFullPathName() + " failed");
     writer.reset(); // completes the file's header
+    if (temporary.getFile().getSize() <= 0)
+        return fail("writing " + outputFile.getFullPathName() + " failed");
     if (! temporary.overwriteTargetFileWithTemporary())
         return fail("cannot move the result to " + outputFile.getFullPathName());
 
