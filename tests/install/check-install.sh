@@ -34,7 +34,7 @@ only share Quelmar applications icons man
 for file in \
     bin/vorel bin/vorel-standalone \
     lib/vst3/Vorel.vst3/Contents/x86_64-linux/Vorel.so \
-    lib/lv2/Vorel.lv2/Vorel.so lib/lv2/Vorel.lv2/manifest.ttl lib/lv2/Vorel.lv2/dsp.ttl \
+    lib/lv2/Vorel.lv2/libVorel.so lib/lv2/Vorel.lv2/manifest.ttl lib/lv2/Vorel.lv2/dsp.ttl \
     share/applications/vorel.desktop share/icons/hicolor/scalable/apps/vorel.svg share/man/man1/vorel.1
 do
     [[ -f "$prefix/$file" ]] || fail "$file is missing"

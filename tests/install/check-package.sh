@@ -21,7 +21,7 @@ for path in \
     ./usr/bin/vorel ./usr/bin/vorel-standalone \
     ./usr/lib/vst3/Vorel.vst3/Contents/x86_64-linux/Vorel.so \
     ./usr/lib/vst3/Vorel.vst3/Contents/Resources/Presets/Factory/ \
-    ./usr/lib/lv2/Vorel.lv2/Vorel.so ./usr/lib/lv2/Vorel.lv2/manifest.ttl ./usr/lib/lv2/Vorel.lv2/Resources/GUI/ \
+    ./usr/lib/lv2/Vorel.lv2/libVorel.so ./usr/lib/lv2/Vorel.lv2/manifest.ttl ./usr/lib/lv2/Vorel.lv2/Resources/GUI/ \
     ./usr/share/Quelmar/Vorel/Manual/index.html ./usr/share/Quelmar/Vorel/Presets/Factory/ \
     ./usr/share/applications/vorel.desktop ./usr/share/icons/hicolor/scalable/apps/vorel.svg \
     ./usr/share/man/man1/vorel.1
@@ -33,11 +33,12 @@ stray=$(grep -vE '^\./(usr/?|usr/bin/.*|usr/lib/?|usr/lib/(vst3|lv2)/.*|usr/shar
 
 [[ $(dpkg-deb -f "$deb" Package) == vorel && $(dpkg-deb -f "$deb" Version) == "$version" ]] || fail "package name or version"
 depends=$(dpkg-deb -f "$deb" Depends)
-for lib in libc6 libstdc++6 libfreetype6; do
-    grep -qE "(^|, )$lib( |,|$)" <<<"$depends" || fail "Depends lacks $lib: $depends"
+names=$(tr ',|' '\n\n' <<<"$depends" | sed 's/(.*)//; s/ //g' | sort -u)
+for lib in libc6 libstdc++6 libfreetype6 libasound2; do
+    grep -qxF "$lib" <<<"$names" || fail "Depends lacks $lib: $depends"
 done
 # Every package named is one this system knows (it built the binaries, so it has them all).
-for package in $(tr ',|' '\n\n' <<<"$depends" | sed 's/(.*)//; s/ //g' | sort -u); do
+for package in $names; do
     dpkg-query -W "$package" >/dev/null 2>&1 || fail "Depends names $package, which is not installed here"
 done
 
