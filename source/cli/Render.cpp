@@ -1,6 +1,7 @@
 #include "cli/Render.h"
 
 #include "cli/PresetCommands.h"
+#include "core/ParameterValues.h"
 #include "core/VorelAudioProcessor.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -42,15 +43,6 @@ SignalStats measure(const juce::AudioBuffer<float>& buffer)
 
 namespace
 {
-juce::RangedAudioParameter* findParameter(VorelAudioProcessor& processor, const juce::String& id)
-{
-    for (auto* parameter : processor.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter))
-            if (ranged->getParameterID() == id)
-                return ranged;
-    return nullptr;
-}
-
 juce::String validIds(VorelAudioProcessor& processor)
 {
     juce::StringArray ids;
@@ -63,7 +55,7 @@ juce::String validIds(VorelAudioProcessor& processor)
 
 std::optional<juce::String> checkParameterValue(VorelAudioProcessor& processor, const juce::String& id, float value)
 {
-    auto* parameter = findParameter(processor, id);
+    auto* parameter = vorel::parameters::find(processor, id);
     if (parameter == nullptr)
         return "unknown parameter id \"" + id + "\"; valid ids are: " + validIds(processor);
 
@@ -77,8 +69,7 @@ std::optional<juce::String> checkParameterValue(VorelAudioProcessor& processor, 
 void applyParameterValues(VorelAudioProcessor& processor, const std::map<juce::String, float>& values)
 {
     for (const auto& [id, value] : values)
-        if (auto* parameter = findParameter(processor, id))
-            parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+        vorel::parameters::setPlainValue(processor, id, value);
 }
 
 juce::AudioBuffer<float> renderBuffer(VorelAudioProcessor& processor, const juce::AudioBuffer<float>& input,
