@@ -49,7 +49,7 @@ for data in share/Quelmar/Vorel lib/vst3/Vorel.vst3/Contents/Resources lib/lv2/V
     done
 done
 
-grep -q '^Exec=vorel-standalone$' "$prefix/share/applications/vorel.desktop" || fail "the desktop file does not start vorel-standalone"
+grep -q '^Exec=vorel-standalone %f$' "$prefix/share/applications/vorel.desktop" || fail "the desktop file does not start vorel-standalone"
 if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$prefix/share/applications/vorel.desktop" || fail "desktop-file-validate"
 fi
