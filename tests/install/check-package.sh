@@ -43,10 +43,19 @@ for package in $names; do
 done
 
 # Install into a scratch root, run the program from there, remove: nothing is left behind.
+# dpkg sets the files' owner to root: as another user that needs fakeroot.
+as_root=()
+if [[ $(id -u) -ne 0 ]]; then
+    if ! command -v fakeroot >/dev/null; then
+        echo "$(basename "$deb"): contents and dependencies OK; install and removal skipped (not root, no fakeroot)"
+        exit 0
+    fi
+    as_root=(fakeroot)
+fi
 root="$work/root"
 mkdir -p "$root/var/lib/dpkg/info" "$root/var/lib/dpkg/updates" "$root/var/lib/dpkg/triggers"
 touch "$root/var/lib/dpkg/status"
-dpkg=(dpkg --root="$root" --force-not-root --force-script-chrootless --log=/dev/null)
+dpkg=("${as_root[@]}" dpkg --root="$root" --force-not-root --force-script-chrootless --log=/dev/null)
 "${dpkg[@]}" --force-depends -i "$deb" >"$work/dpkg.log" 2>&1 || { cat "$work/dpkg.log"; fail "dpkg -i"; }
 XDG_DATA_HOME="$work/data" "$root/usr/bin/vorel" preset list | grep -q "$root/usr/share/Quelmar/Vorel/Presets/Factory/" \
     || fail "the packaged vorel does not find its factory presets"
