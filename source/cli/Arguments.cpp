@@ -16,14 +16,14 @@ juce::StringArray ParsedArguments::all(const juce::String& option) const
     return found == values.end() ? juce::StringArray() : found->second;
 }
 
-int usageError(const CommandSpec& spec, const juce::String& message, std::ostream& err)
+int usageError(const CommandSyntax& syntax, const juce::String& message, std::ostream& err)
 {
-    err << "vorel " << spec.name << ": " << message << "\n"
-        << "(vorel help " << spec.name << " shows the usage)\n";
+    err << "vorel " << syntax.name << ": " << message << "\n"
+        << "(vorel help " << syntax.name << " shows the usage)\n";
     return exitUsage;
 }
 
-std::optional<ParsedArguments> parseArguments(const CommandSpec& spec, const juce::StringArray& arguments,
+std::optional<ParsedArguments> parseArguments(const CommandSyntax& syntax, const juce::StringArray& arguments,
                                               std::ostream& out, std::ostream& err, int& exitCode)
 {
     // Help wins over everything else on the line, so a half-typed command can still ask for it.
@@ -33,7 +33,7 @@ std::optional<ParsedArguments> parseArguments(const CommandSpec& spec, const juc
             break;
         if (argument == "--help" || argument == "-h")
         {
-            out << spec.usage;
+            out << syntax.usage;
             exitCode = exitOk;
             return std::nullopt;
         }
@@ -57,13 +57,13 @@ std::optional<ParsedArguments> parseArguments(const CommandSpec& spec, const juc
 
         const auto name = argument.upToFirstOccurrenceOf("=", false, false);
         const bool inlineValue = argument.contains("=");
-        const OptionSpec* option = nullptr;
-        for (const auto& candidate : spec.options)
+        const OptionSyntax* option = nullptr;
+        for (const auto& candidate : syntax.options)
             if (candidate.name == name)
                 option = &candidate;
         if (option == nullptr)
         {
-            exitCode = usageError(spec, "unknown option " + name, err);
+            exitCode = usageError(syntax, "unknown option " + name, err);
             return std::nullopt;
         }
 
@@ -71,7 +71,7 @@ std::optional<ParsedArguments> parseArguments(const CommandSpec& spec, const juc
         {
             if (inlineValue)
             {
-                exitCode = usageError(spec, name + " takes no value", err);
+                exitCode = usageError(syntax, name + " takes no value", err);
                 return std::nullopt;
             }
             parsed.values[name].add({});
@@ -88,7 +88,7 @@ std::optional<ParsedArguments> parseArguments(const CommandSpec& spec, const juc
         }
         else
         {
-            exitCode = usageError(spec, name + " needs " + option->argument, err);
+            exitCode = usageError(syntax, name + " needs " + option->argument, err);
             return std::nullopt;
         }
     }

@@ -18,18 +18,18 @@ enum ExitCode
 };
 
 /** One option a command takes: `--name VALUE` (or `--name=VALUE`), or a flag without a value. */
-struct OptionSpec
+struct OptionSyntax
 {
     juce::String name;     // with its dashes: "--block"
     juce::String argument; // what the value is, for messages ("a block size"); empty for a flag
 };
 
 /** What a command accepts and how it is described. */
-struct CommandSpec
+struct CommandSyntax
 {
     juce::String name;    // as typed after "vorel": "render", "preset make"
     juce::String usage;   // the synopsis and option lines printed by --help
-    std::vector<OptionSpec> options;
+    std::vector<OptionSyntax> options;
 };
 
 /** The command line of one command after parsing. Values keep the order they were given in. */
@@ -44,13 +44,13 @@ struct ParsedArguments
     juce::StringArray all(const juce::String& option) const;
 };
 
-/** Parses `arguments` against `spec`. `--help` or `-h` anywhere prints the usage to `out` and
+/** Parses `arguments` against `syntax`. `--help` or `-h` anywhere prints the usage to `out` and
     ends with exitOk; an unknown option or a missing value prints one line to `err` and ends with
     exitUsage. `--` ends the options: what follows is positional even when it starts with a dash.
     Returns the parsed arguments, or the exit code to end with. */
-std::optional<ParsedArguments> parseArguments(const CommandSpec& spec, const juce::StringArray& arguments,
+std::optional<ParsedArguments> parseArguments(const CommandSyntax& syntax, const juce::StringArray& arguments,
                                               std::ostream& out, std::ostream& err, int& exitCode);
 
 /** Prints "vorel NAME: message" and a pointer to the command's help to `err`; returns exitUsage. */
-int usageError(const CommandSpec& spec, const juce::String& message, std::ostream& err);
+int usageError(const CommandSyntax& syntax, const juce::String& message, std::ostream& err);
 } // namespace vorel::cli

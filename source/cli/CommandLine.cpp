@@ -20,21 +20,21 @@ juce::String& buildDescription()
     return text;
 }
 
-const CommandSpec& paramsCommand()
+const CommandSyntax& paramsCommand()
 {
-    static const CommandSpec spec { "params",
+    static const CommandSyntax syntax { "params",
                                     "usage: vorel params\n"
                                     "\n"
                                     "Lists the parameters, one a line: id, name, range, default (with its text) and\n"
                                     "whether hosts can automate it. The ids are what --set takes.\n",
                                     {} };
-    return spec;
+    return syntax;
 }
 
-const CommandSpec& helpCommand()
+const CommandSyntax& helpCommand()
 {
-    static const CommandSpec spec { "help", "usage: vorel help [COMMAND [SUBCOMMAND]]\n", {} };
-    return spec;
+    static const CommandSyntax syntax { "help", "usage: vorel help [COMMAND [SUBCOMMAND]]\n", {} };
+    return syntax;
 }
 
 void printUsage(std::ostream& out)
@@ -91,7 +91,7 @@ int listParameters(const juce::StringArray& arguments, std::ostream& out, std::o
 struct Command
 {
     const char* name;
-    const CommandSpec& (*spec)();
+    const CommandSyntax& (*syntax)();
     int (*run)(const juce::StringArray&, std::ostream&, std::ostream&);
 };
 
@@ -118,7 +118,7 @@ int printHelp(const juce::StringArray& arguments, std::ostream& out, std::ostrea
         {
             if (arguments.size() > 1 && arguments[0] == "preset")
                 return printPresetHelp(arguments[1], out, err);
-            out << command.spec().usage;
+            out << command.syntax().usage;
             return exitOk;
         }
     err << "vorel help: no command '" << arguments[0] << "'\n";

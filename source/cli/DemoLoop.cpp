@@ -126,9 +126,9 @@ void printStats(std::ostream& out, const juce::String& label, const SignalStats&
 constexpr float demoCeilingDb = -1.0f;
 } // namespace
 
-const CommandSpec& demoCommand()
+const CommandSyntax& demoCommand()
 {
-    static const CommandSpec spec {
+    static const CommandSyntax syntax {
         "demo",
         "usage: vorel demo [FOLDER]\n"
         "\n"
@@ -137,18 +137,18 @@ const CommandSpec& demoCommand()
         "over RMS) of all three: the crest factor rises with the attacks up and falls with them down.\n",
         {}
     };
-    return spec;
+    return syntax;
 }
 
 int runDemo(const juce::StringArray& arguments, std::ostream& out, std::ostream& err)
 {
-    const auto& spec = demoCommand();
+    const auto& syntax = demoCommand();
     int code = exitOk;
-    const auto parsed = parseArguments(spec, arguments, out, err, code);
+    const auto parsed = parseArguments(syntax, arguments, out, err, code);
     if (! parsed)
         return code;
     if (parsed->positional.size() > 1)
-        return usageError(spec, "takes at most one folder", err);
+        return usageError(syntax, "takes at most one folder", err);
 
     const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile(
         parsed->positional.isEmpty() ? juce::String("vorel-demo") : parsed->positional[0]);

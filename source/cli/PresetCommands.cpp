@@ -51,31 +51,31 @@ int listPresets(std::ostream& out)
     return 0;
 }
 
-const CommandSpec& listCommand()
+const CommandSyntax& listCommand()
 {
-    static const CommandSpec spec { "preset list",
+    static const CommandSyntax syntax { "preset list",
                                     "usage: vorel preset list\n"
                                     "\n"
                                     "Lists the preset sections (factory and user) and their presets, with the ids the\n"
                                     "editor's preset selector uses and each preset's file.\n",
                                     {} };
-    return spec;
+    return syntax;
 }
 
-const CommandSpec& showCommand()
+const CommandSyntax& showCommand()
 {
-    static const CommandSpec spec { "preset show",
+    static const CommandSyntax syntax { "preset show",
                                     "usage: vorel preset show PRESET\n"
                                     "\n"
                                     "Prints every parameter of a preset (a .qn file, or a preset's name as `vorel preset\n"
                                     "list` shows it) with its value and text; parameters the file leaves out are marked.\n",
                                     {} };
-    return spec;
+    return syntax;
 }
 
-const CommandSpec& makeCommand()
+const CommandSyntax& makeCommand()
 {
-    static const CommandSpec spec {
+    static const CommandSyntax syntax {
         "preset make",
         "usage: vorel preset make OUT.qn [--from PRESET] [--text FILE] [--name NAME] [--set ID=VALUE ...]\n"
         "\n"
@@ -84,7 +84,7 @@ const CommandSpec& makeCommand()
         "The name is --name, else the text preset's, else --from's, else OUT's file name.\n",
         { { "--from", "a preset file or name" }, { "--text", "a file" }, { "--name", "a name" }, { "--set", "ID=VALUE" } }
     };
-    return spec;
+    return syntax;
 }
 
 int showPreset(const juce::StringArray& arguments, std::ostream& out, std::ostream& err)
@@ -131,9 +131,9 @@ int showPreset(const juce::StringArray& arguments, std::ostream& out, std::ostre
 
 int makePreset(const juce::StringArray& arguments, std::ostream& out, std::ostream& err)
 {
-    const auto& spec = makeCommand();
+    const auto& syntax = makeCommand();
     int code = exitOk;
-    const auto parsed = parseArguments(spec, arguments, out, err, code);
+    const auto parsed = parseArguments(syntax, arguments, out, err, code);
     if (! parsed)
         return code;
 
@@ -141,7 +141,7 @@ int makePreset(const juce::StringArray& arguments, std::ostream& out, std::ostre
     for (const auto& pair : parsed->all("--set"))
     {
         if (! pair.contains("="))
-            return usageError(spec, "--set needs ID=VALUE", err);
+            return usageError(syntax, "--set needs ID=VALUE", err);
         settings.emplace_back(pair.upToFirstOccurrenceOf("=", false, false).trim(),
                               pair.fromFirstOccurrenceOf("=", false, false).trim());
     }
@@ -150,10 +150,10 @@ int makePreset(const juce::StringArray& arguments, std::ostream& out, std::ostre
     auto name = parsed->last("--name");
 
     if (parsed->positional.size() != 1)
-        return usageError(spec, "needs one output file (vorel preset make OUT.qn)", err);
+        return usageError(syntax, "needs one output file (vorel preset make OUT.qn)", err);
     const auto output = resolve(parsed->positional[0]);
     if (! output.getFileName().endsWith(presetExtension) || output.getFileName() == presetExtension)
-        return usageError(spec, juce::String("the output file must end in ") + presetExtension
+        return usageError(syntax, juce::String("the output file must end in ") + presetExtension
                                     + ", or the preset browser will not list it",
                           err);
     if (! output.getParentDirectory().isDirectory())
@@ -303,9 +303,9 @@ std::optional<juce::String> readTextPreset(VorelAudioProcessor& processor, const
     return std::nullopt;
 }
 
-const CommandSpec& presetCommand()
+const CommandSyntax& presetCommand()
 {
-    static const CommandSpec spec { "preset",
+    static const CommandSyntax syntax { "preset",
                                     "usage: vorel preset list\n"
                                     "       vorel preset show PRESET\n"
                                     "       vorel preset make OUT.qn [--from PRESET] [--text FILE] [--name NAME] [--set ID=VALUE ...]\n"
@@ -317,7 +317,7 @@ const CommandSpec& presetCommand()
                                     "PRESET is a .qn file, or a preset's name as `list` shows it (any case; a unique start\n"
                                     "is enough). `vorel help preset make` and the others show each one's usage.\n",
                                     {} };
-    return spec;
+    return syntax;
 }
 
 PresetLookup findPreset(VorelAudioProcessor& processor, const juce::String& text)
@@ -401,10 +401,10 @@ int runPreset(const juce::StringArray& arguments, std::ostream& out, std::ostrea
 
 int printPresetHelp(const juce::String& subcommand, std::ostream& out, std::ostream& err)
 {
-    for (const auto* spec : { &listCommand(), &showCommand(), &makeCommand() })
-        if (spec->name == "preset " + subcommand)
+    for (const auto* syntax : { &listCommand(), &showCommand(), &makeCommand() })
+        if (syntax->name == "preset " + subcommand)
         {
-            out << spec->usage;
+            out << syntax->usage;
             return exitOk;
         }
     err << "vorel help: no command 'preset " << subcommand << "'\n";

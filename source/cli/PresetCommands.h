@@ -43,7 +43,7 @@ struct TextPreset
 std::optional<juce::String> readTextPreset(VorelAudioProcessor& processor, const juce::File& file, TextPreset& result);
 
 /** The descriptions of `vorel preset` and its subcommands, for the parser and `vorel help`. */
-const CommandSpec& presetCommand();
+const CommandSyntax& presetCommand();
 
 /** Prints the usage of `vorel preset SUBCOMMAND`; exitUsage when there is no such subcommand. */
 int printPresetHelp(const juce::String& subcommand, std::ostream& out, std::ostream& err);

@@ -286,9 +286,9 @@ FileRenderResult renderFile(VorelAudioProcessor& processor, const juce::File& in
     return result;
 }
 
-const CommandSpec& renderCommand()
+const CommandSyntax& renderCommand()
 {
-    static const CommandSpec spec {
+    static const CommandSyntax syntax {
         "render",
         "usage: vorel render IN OUT [options]\n"
         "       vorel render IN... --out-dir DIR [--jobs N] [options]\n"
@@ -313,7 +313,7 @@ const CommandSpec& renderCommand()
           { "--out-dir", "a folder" },
           { "--jobs", "a number of jobs from 1 to 256" } }
     };
-    return spec;
+    return syntax;
 }
 
 namespace
@@ -333,12 +333,12 @@ std::optional<int> parseCount(const juce::String& text, int low, int high)
 std::optional<int> readRenderOptions(VorelAudioProcessor& processor, const ParsedArguments& parsed,
                                      RenderOptions& options, std::ostream& err)
 {
-    const auto& spec = renderCommand();
+    const auto& syntax = renderCommand();
     if (parsed.has("--block"))
     {
         const auto block = parseCount(parsed.last("--block"), 1, 65536);
         if (! block)
-            return usageError(spec, "--block needs a block size from 1 to 65536", err);
+            return usageError(syntax, "--block needs a block size from 1 to 65536", err);
         options.blockSize = *block;
     }
     options.compensate = parsed.has("--compensate");
@@ -363,7 +363,7 @@ std::optional<int> readRenderOptions(VorelAudioProcessor& processor, const Parse
     for (const auto& pair : parsed.all("--set"))
     {
         if (! pair.contains("="))
-            return usageError(spec, "--set needs ID=VALUE", err);
+            return usageError(syntax, "--set needs ID=VALUE", err);
         const auto id = pair.upToFirstOccurrenceOf("=", false, false).trim();
         const auto text = pair.fromFirstOccurrenceOf("=", false, false).trim();
         if (text.isEmpty() || ! text.containsOnly("0123456789.-+eE"))
@@ -436,11 +436,11 @@ void printStats(std::ostream& out, const FileRenderResult& result)
 
 int renderOne(const ParsedArguments& parsed, std::ostream& out, std::ostream& err)
 {
-    const auto& spec = renderCommand();
+    const auto& syntax = renderCommand();
     if (parsed.has("--jobs"))
-        return usageError(spec, "--jobs goes with --out-dir", err);
+        return usageError(syntax, "--jobs goes with --out-dir", err);
     if (parsed.positional.size() != 2)
-        return usageError(spec, "needs an input and an output file (vorel render IN OUT), or --out-dir DIR", err);
+        return usageError(syntax, "needs an input and an output file (vorel render IN OUT), or --out-dir DIR", err);
 
     const auto inputFile = juce::File::getCurrentWorkingDirectory().getChildFile(parsed.positional[0]);
     const auto outputFile = juce::File::getCurrentWorkingDirectory().getChildFile(parsed.positional[1]);
@@ -452,7 +452,7 @@ int renderOne(const ParsedArguments& parsed, std::ostream& out, std::ostream& er
         return exitFailure;
     }
     if (inputFile == outputFile)
-        return usageError(spec, "the output file must not be the input file", err);
+        return usageError(syntax, "the output file must not be the input file", err);
 
     VorelAudioProcessor processor;
     RenderOptions options;
@@ -490,16 +490,16 @@ struct BatchItem
 
 int renderBatch(const ParsedArguments& parsed, std::ostream& out, std::ostream& err)
 {
-    const auto& spec = renderCommand();
+    const auto& syntax = renderCommand();
     if (parsed.positional.isEmpty())
-        return usageError(spec, "needs at least one input file or folder before --out-dir", err);
+        return usageError(syntax, "needs at least one input file or folder before --out-dir", err);
 
     int jobs = juce::jmax(1, juce::SystemStats::getNumCpus());
     if (parsed.has("--jobs"))
     {
         const auto count = parseCount(parsed.last("--jobs"), 1, 256);
         if (! count)
-            return usageError(spec, "--jobs needs a number of jobs from 1 to 256", err);
+            return usageError(syntax, "--jobs needs a number of jobs from 1 to 256", err);
         jobs = *count;
     }
 

@@ -83,7 +83,7 @@ FileRenderResult renderFile(VorelAudioProcessor& processor, const juce::File& in
                             const RenderOptions& options, const std::function<void(double)>& progress = {});
 
 /** The command's description for the argument parser and `vorel help render`. */
-const CommandSpec& renderCommand();
+const CommandSyntax& renderCommand();
 
 /** `vorel render IN OUT [options]` or `vorel render IN... --out-dir DIR [--jobs N] [options]` */
 int runRender(const juce::StringArray& arguments, std::ostream& out, std::ostream& err);

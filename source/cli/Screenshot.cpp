@@ -420,9 +420,9 @@ juce::Image renderEditor(const std::string& size, const std::string& state, doub
     return image;
 }
 
-const CommandSpec& screenshotCommand()
+const CommandSyntax& screenshotCommand()
 {
-    static const CommandSpec spec {
+    static const CommandSyntax syntax {
         "screenshot",
         "usage: vorel screenshot --size x1|x2|x4 [--state STATE] OUT.png\n"
         "\n"
@@ -431,14 +431,14 @@ const CommandSpec& screenshotCommand()
         "from its artwork. Needs an X display (xvfb-run -a on a machine without one).\n",
         { { "--size", "x1, x2 or x4" }, { "--state", "a state" } }
     };
-    return spec;
+    return syntax;
 }
 
 int runScreenshot(const juce::StringArray& arguments, std::ostream& out, std::ostream& err)
 {
-    const auto& spec = screenshotCommand();
+    const auto& syntax = screenshotCommand();
     int code = exitOk;
-    const auto parsed = parseArguments(spec, arguments, out, err, code);
+    const auto parsed = parseArguments(syntax, arguments, out, err, code);
     if (! parsed)
         return code;
 
@@ -446,11 +446,11 @@ int runScreenshot(const juce::StringArray& arguments, std::ostream& out, std::os
     const auto state = parsed->last("--state");
     const juce::StringArray states { "singleBand", "multiBand_0", "multiBand_1", "multiBand_2", "options" };
     if (parsed->positional.size() != 1)
-        return usageError(spec, "needs one output file (OUT.png)", err);
+        return usageError(syntax, "needs one output file (OUT.png)", err);
     if (! (size == "x1" || size == "x2" || size == "x4"))
-        return usageError(spec, "--size is x1, x2 or x4, not \"" + size + "\"", err);
+        return usageError(syntax, "--size is x1, x2 or x4, not \"" + size + "\"", err);
     if (state.isNotEmpty() && ! states.contains(state))
-        return usageError(spec, "--state is one of " + states.joinIntoString(", ") + ", not \"" + state + "\"", err);
+        return usageError(syntax, "--state is one of " + states.joinIntoString(", ") + ", not \"" + state + "\"", err);
     const auto output = parsed->positional[0];
 
     const auto folder = getSharedDataFolder();

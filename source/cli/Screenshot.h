@@ -9,7 +9,7 @@
 
 namespace vorel::cli
 {
-const CommandSpec& screenshotCommand();
+const CommandSyntax& screenshotCommand();
 
 /** `vorel screenshot --size x1|x2|x4 [--state STATE] OUT.png`: without a state, a gallery of every
     control drawn from its artwork at that editor size; with one, the real editor in that state. */
