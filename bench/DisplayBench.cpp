@@ -4,8 +4,9 @@
 // the message thread (timers, painting, handing the pictures to the X server) as a share of one
 // core, for each size and state that matters.
 // Usage: xvfb-run -a vorel_bench_display [--seconds 10] [--only x4]
-#include "../tests/host/DesktopAtoms.h"
+#include "DesktopAtoms.h"
 #include "cli/DemoLoop.h"
+#include "core/ParameterValues.h"
 #include "core/VorelAudioProcessor.h"
 #include "gui/displays/WaveformGraph.h"
 #include "gui/framework/GUIDefinitionBase.h"
@@ -63,12 +64,6 @@ struct Figures
     double audioThread = 0.0;
 };
 
-void setParameter(VorelAudioProcessor& processor, const juce::String& id, float value)
-{
-    if (auto* parameter = processor.getValueTreeState().getParameter(id))
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-}
-
 void hideWaveform(juce::Component& parent)
 {
     for (auto* child : parent.getChildren())
@@ -87,7 +82,7 @@ Figures run(const Case& c, double seconds)
     processor.setPlayConfigDetails(2, 2, sampleRate, blockSize);
     processor.prepareToPlay(sampleRate, blockSize);
     const bool multiBand = std::string(c.state).rfind("multiBand_", 0) == 0;
-    setParameter(processor, "Single/Multi", multiBand ? 0.0f : 1.0f);
+    vorel::parameters::setPlainValue(processor, "Single/Multi", multiBand ? 0.0f : 1.0f);
 
     std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
     auto* master = dynamic_cast<::gui::definitions::GuiDefinitionMasterComponent*>(editor.get());

@@ -1,6 +1,7 @@
 // Prints what the processor costs: CPU seconds spent per second of audio, for the whole processor
 // in single-band and multi-band mode and for each node of the graph alone, at 48 kHz stereo.
 #include "cli/DemoLoop.h"
+#include "core/ParameterValues.h"
 #include "core/VorelAudioProcessor.h"
 #include "dsp/vorel_chain/VorelChain.h"
 
@@ -23,24 +24,18 @@ double processCpuSeconds()
     return (double) ts.tv_sec + (double) ts.tv_nsec * 1.0e-9;
 }
 
-void setParameter(VorelAudioProcessor& processor, const juce::String& id, float value)
-{
-    if (auto* parameter = processor.getValueTreeState().getParameter(id))
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
-}
-
 void configure(VorelAudioProcessor& processor, bool multiBand)
 {
-    setParameter(processor, "Single/Multi", multiBand ? 0.0f : 1.0f);
-    setParameter(processor, "L/SC", 0.0f);
-    setParameter(processor, "Threshold", -6.0f);
+    vorel::parameters::setPlainValue(processor, "Single/Multi", multiBand ? 0.0f : 1.0f);
+    vorel::parameters::setPlainValue(processor, "L/SC", 0.0f);
+    vorel::parameters::setPlainValue(processor, "Threshold", -6.0f);
     for (const char* id : { "Transient SB", "Transient MB 1", "Transient MB 2", "Transient MB 3" })
-        setParameter(processor, id, 0.5f);
+        vorel::parameters::setPlainValue(processor, id, 0.5f);
     for (const char* id : { "Length SB", "Length MB 1", "Length MB 2", "Length MB 3" })
-        setParameter(processor, id, -0.3f);
-    setParameter(processor, "NYC", 0.2f);
-    setParameter(processor, "Presence", 0.3f);
-    setParameter(processor, "Air", 0.3f);
+        vorel::parameters::setPlainValue(processor, id, -0.3f);
+    vorel::parameters::setPlainValue(processor, "NYC", 0.2f);
+    vorel::parameters::setPlainValue(processor, "Presence", 0.3f);
+    vorel::parameters::setPlainValue(processor, "Air", 0.3f);
 }
 
 /** Median of several timed passes of `run`, which processes `audioSeconds` of audio. */

@@ -10,6 +10,8 @@ packages=(
   libgl-dev libcurl4-gnutls-dev
   libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
   lv2-dev sordi libgtest-dev xvfb xauth
+  # JACK headers for the standalone app (JUCE loads libjack itself when it runs)
+  libjack-jackd2-dev
 )
 # npm fetches the font the look and feel embeds (resources/fonts).
 command -v npm >/dev/null || packages+=(nodejs npm)

@@ -1,4 +1,4 @@
-#include "host/DesktopAtoms.h"
+#include "DesktopAtoms.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>

@@ -1,9 +1,11 @@
 #include "cli/CommandLine.h"
 
+#include "cli/Arguments.h"
 #include "cli/DemoLoop.h"
 #include "cli/PresetCommands.h"
 #include "cli/Render.h"
 #include "cli/Screenshot.h"
+#include "core/PluginInfo.h"
 #include "core/VorelAudioProcessor.h"
 
 #include <ostream>
@@ -12,20 +14,58 @@ namespace vorel::cli
 {
 namespace
 {
-void printUsage(std::ostream& out)
+juce::String& buildDescription()
 {
-    out << "usage:\n"
-           "  vorel params                          list every parameter\n"
-           "  vorel render IN OUT [--preset FILE.qn] [--set ID=VALUE ...] [--block N] [--compensate]\n"
-           "                                        process an audio file (WAV, FLAC, AIFF)\n"
-           "  vorel demo [FOLDER]                   render a synthesized drum loop and compare\n"
-           "  vorel preset list|show|make ...       list, inspect and write preset files\n"
-           "  vorel screenshot --size x1|x2|x4 [--state singleBand|multiBand_0|multiBand_1|multiBand_2|options] OUT.png\n"
-           "                                        the editor in a state, or every control from its artwork\n";
+    static juce::String text = "unknown build";
+    return text;
 }
 
-int listParameters(std::ostream& out)
+const CommandSyntax& paramsCommand()
 {
+    static const CommandSyntax syntax { "params",
+                                    "usage: vorel params\n"
+                                    "\n"
+                                    "Lists the parameters, one a line: id, name, range, default (with its text) and\n"
+                                    "whether hosts can automate it. The ids are what --set takes.\n",
+                                    {} };
+    return syntax;
+}
+
+const CommandSyntax& helpCommand()
+{
+    static const CommandSyntax syntax { "help", "usage: vorel help [COMMAND [SUBCOMMAND]]\n", {} };
+    return syntax;
+}
+
+void printUsage(std::ostream& out)
+{
+    out << "usage: vorel COMMAND [ARGUMENTS]\n"
+           "\n"
+           "  params                              list every parameter\n"
+           "  render IN OUT [options]             process an audio file (WAV, FLAC, AIFF)\n"
+           "  render IN... --out-dir DIR [--jobs N] [options]\n"
+           "                                      process many files (or folders) at once\n"
+           "  demo [FOLDER]                       render a drum loop with attack up and attack down\n"
+           "  preset list|show|make ...           list, inspect and write presets\n"
+           "  screenshot --size x1|x2|x4 [--state STATE] OUT.png\n"
+           "                                      a picture of the editor, or of every control\n"
+           "  help [COMMAND]                      a command's usage (also: vorel COMMAND --help)\n"
+           "\n"
+           "  -V, --version                       name, version and build\n"
+           "\n"
+           "Exit codes: 0 done, 1 failed (a file could not be read, rendered or written), 2 wrong\n"
+           "command line. See also: man vorel\n";
+}
+
+int listParameters(const juce::StringArray& arguments, std::ostream& out, std::ostream& err)
+{
+    int code = exitOk;
+    const auto parsed = parseArguments(paramsCommand(), arguments, out, err, code);
+    if (! parsed)
+        return code;
+    if (! parsed->positional.isEmpty())
+        return usageError(paramsCommand(), "takes no arguments", err);
+
     VorelAudioProcessor processor;
     out << "id\tname\trange\tdefault\tautomatable\n";
     for (auto* parameter : processor.getParameters())
@@ -52,35 +92,87 @@ int listParameters(std::ostream& out)
         out << '\t' << defaultValue << " (" << ranged->getText(ranged->getDefaultValue(), 1024) << ")\t"
             << (ranged->isAutomatable() ? "yes" : "no") << '\n';
     }
-    return 0;
+    return exitOk;
+}
+
+struct Command
+{
+    const char* name;
+    const CommandSyntax& (*syntax)();
+    int (*run)(const juce::StringArray&, std::ostream&, std::ostream&);
+};
+
+const Command commands[] = {
+    { "params", paramsCommand, listParameters },     { "render", renderCommand, runRender },
+    { "demo", demoCommand, runDemo },                { "preset", presetCommand, runPreset },
+    { "screenshot", screenshotCommand, runScreenshot },
+};
+
+int printHelp(const juce::StringArray& arguments, std::ostream& out, std::ostream& err)
+{
+    if (arguments.isEmpty())
+    {
+        printUsage(out);
+        return exitOk;
+    }
+    if (arguments[0] == "help")
+    {
+        out << helpCommand().usage;
+        return exitOk;
+    }
+    for (const auto& command : commands)
+        if (arguments[0] == command.name)
+        {
+            if (arguments.size() > 1 && arguments[0] == "preset")
+                return printPresetHelp(arguments[1], out, err);
+            out << command.syntax().usage;
+            return exitOk;
+        }
+    err << "vorel help: no command '" << arguments[0] << "'\n";
+    printUsage(err);
+    return exitUsage;
 }
 } // namespace
 
+void setBuildDescription(const juce::String& text)
+{
+    buildDescription() = text;
+}
+
+juce::String versionText()
+{
+    return juce::String("vorel ") + vorel::info::versionString + " (" + vorel::info::productName + " by "
+           + vorel::info::manufacturer + ")\nbuild: " + buildDescription() + ", " + juce::SystemStats::getJUCEVersion() + "\n";
+}
+
 int run(const juce::StringArray& arguments, std::ostream& out, std::ostream& err)
 {
-    if (arguments.isEmpty() || arguments[0] == "--help" || arguments[0] == "-h" || arguments[0] == "help")
+    if (arguments.isEmpty())
     {
-        printUsage(arguments.isEmpty() ? err : out);
-        return arguments.isEmpty() ? 2 : 0;
+        printUsage(err);
+        return exitUsage;
     }
 
     const auto command = arguments[0];
     auto rest = arguments;
     rest.remove(0);
 
-    if (command == "params")
-        return listParameters(out);
-    if (command == "render")
-        return runRender(rest, out, err);
-    if (command == "demo")
-        return runDemo(rest, out, err);
-    if (command == "screenshot")
-        return runScreenshot(rest, out, err);
-    if (command == "preset")
-        return runPreset(rest, out, err);
+    if (command == "--help" || command == "-h")
+        return printHelp({}, out, err);
+    if (command == "help")
+        return printHelp(rest, out, err);
+    if (command == "--version" || command == "-V")
+    {
+        out << versionText();
+        return exitOk;
+    }
+
+    for (const auto& entry : commands)
+        if (command == entry.name)
+            return entry.run(rest, out, err);
 
     err << "vorel: unknown command '" << command << "'\n";
     printUsage(err);
-    return 2;
+    return exitUsage;
 }
 } // namespace vorel::cli

@@ -113,53 +113,109 @@ bool writeWav(const juce::File& file, const juce::AudioBuffer<float>& buffer, do
     return temporary.overwriteTargetFileWithTemporary();
 }
 
-void printStats(std::ostream& out, const char* label, const SignalStats& stats)
+void printStats(std::ostream& out, const juce::String& label, const SignalStats& stats, const SignalStats* reference)
 {
-    out << juce::String::formatted("%-10s peak %7.2f dBFS   RMS %7.2f dBFS   crest factor %6.2f dB\n", label,
-                                   stats.peakDb(), stats.rmsDb(), stats.crestDb());
+    out << juce::String::formatted("  %-22s %7.2f dBFS %7.2f dBFS %8.2f dB", label.toRawUTF8(), stats.peakDb(), stats.rmsDb(),
+                                   stats.crestDb());
+    if (reference != nullptr)
+        out << juce::String::formatted("  (%+.2f dB)", stats.crestDb() - reference->crestDb());
+    out << "\n";
 }
+
+/** The limiter as a safety ceiling just below full scale, for both renders. */
+constexpr float demoCeilingDb = -1.0f;
 } // namespace
+
+const CommandSyntax& demoCommand()
+{
+    static const CommandSyntax syntax {
+        "demo",
+        "usage: vorel demo [FOLDER]\n"
+        "\n"
+        "Writes a synthesized drum loop into FOLDER (default vorel-demo), renders it twice, with the\n"
+        "attacks brought up and with them pushed down, and prints peak, RMS and crest factor (peak\n"
+        "over RMS) of all three: the crest factor rises with the attacks up and falls with them down.\n",
+        {}
+    };
+    return syntax;
+}
 
 int runDemo(const juce::StringArray& arguments, std::ostream& out, std::ostream& err)
 {
-    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile(arguments.isEmpty() ? "vorel-demo" : arguments[0]);
+    const auto& syntax = demoCommand();
+    int code = exitOk;
+    const auto parsed = parseArguments(syntax, arguments, out, err, code);
+    if (! parsed)
+        return code;
+    if (parsed->positional.size() > 1)
+        return usageError(syntax, "takes at most one folder", err);
+
+    const auto folder = juce::File::getCurrentWorkingDirectory().getChildFile(
+        parsed->positional.isEmpty() ? juce::String("vorel-demo") : parsed->positional[0]);
     if (! folder.createDirectory())
     {
         err << "vorel demo: cannot create " << folder.getFullPathName() << "\n";
-        return 1;
+        return exitFailure;
     }
 
     const double sampleRate = 48000.0;
     const auto loop = makeDrumLoop(sampleRate, 4);
 
     const auto dryFile = folder.getChildFile("drum-loop.wav");
-    const auto wetFile = folder.getChildFile("drum-loop-vorel.wav");
     if (! writeWav(dryFile, loop, sampleRate))
     {
         err << "vorel demo: cannot write " << dryFile.getFullPathName() << "\n";
-        return 1;
+        return exitFailure;
     }
 
-    VorelAudioProcessor processor;
-    RenderOptions options;
-    options.compensate = true;
-    options.values = { { "Transient SB", 0.6f }, { "Length SB", -0.3f }, { "NYC", 0.15f },
-                       { "Air", 0.2f },          { "L/SC", 0.0f },       { "Threshold", -3.0f } };
-    applyParameterValues(processor, options.values);
-    const auto processed = renderBuffer(processor, loop, sampleRate, options);
-
-    if (! writeWav(wetFile, processed, sampleRate))
+    // Attack up: the input turned down 12 dB first, so the louder attacks have room below the
+    // ceiling. Attack down: the attacks pulled back and the tails raised, at the input's level.
+    struct Version
     {
-        err << "vorel demo: cannot write " << wetFile.getFullPathName() << "\n";
-        return 1;
+        const char* label;
+        const char* fileName;
+        std::map<juce::String, float> values;
+        SignalStats stats;
+    };
+    Version versions[] = {
+        { "attack up", "drum-loop-attack-up.wav", { { "Transient SB", 0.6f }, { "Input Gain", -12.0f } }, {} },
+        { "attack down", "drum-loop-attack-down.wav", { { "Transient SB", -0.8f }, { "Length SB", 0.6f } }, {} },
+    };
+
+    for (auto& version : versions)
+    {
+        VorelAudioProcessor processor;
+        RenderOptions options;
+        options.compensate = true;
+        options.values = version.values;
+        options.values["L/SC"] = 0.0f;
+        options.values["Threshold"] = demoCeilingDb;
+        applyParameterValues(processor, options.values);
+        const auto processed = renderBuffer(processor, loop, sampleRate, options);
+        version.stats = measure(processed);
+
+        const auto file = folder.getChildFile(version.fileName);
+        if (! writeWav(file, processed, sampleRate))
+        {
+            err << "vorel demo: cannot write " << file.getFullPathName() << "\n";
+            return exitFailure;
+        }
     }
 
-    out << "Vorel demo: " << loop.getNumSamples() / sampleRate << " s drum loop at 48 kHz\n";
-    out << "settings: Transient SB 0.6, Tail SB -0.3, NYC 0.15, Air 0.2, Threshold -3 dB (limiter)\n";
-    printStats(out, "before:", measure(loop));
-    printStats(out, "after:", measure(processed));
-    out << "wrote " << dryFile.getFullPathName() << "\n";
-    out << "wrote " << wetFile.getFullPathName() << "\n";
-    return 0;
+    const auto original = measure(loop);
+    out << juce::String::formatted("Vorel demo: a %.1f s drum loop at 48 kHz, rendered twice. The crest factor (peak over\n"
+                                   "RMS) says how far the hits stand out: it rises with the attacks up and falls with them down.\n"
+                                   "  attack up:   Transient SB +0.6, Input Gain -12 dB to leave room for the louder attacks\n"
+                                   "  attack down: Transient SB -0.8, Tail SB +0.6\n"
+                                   "  both:        limiter at %.0f dB, which only catches what still goes over\n\n",
+                                   loop.getNumSamples() / sampleRate, demoCeilingDb);
+    out << "                            peak         RMS      crest factor\n";
+    printStats(out, "original", original, nullptr);
+    for (const auto& version : versions)
+        printStats(out, version.label, version.stats, &original);
+    out << "\nwrote " << dryFile.getFullPathName() << "\n";
+    for (const auto& version : versions)
+        out << "wrote " << folder.getChildFile(version.fileName).getFullPathName() << "\n";
+    return exitOk;
 }
 } // namespace vorel::cli

@@ -51,20 +51,63 @@ int listPresets(std::ostream& out)
     return 0;
 }
 
+const CommandSyntax& listCommand()
+{
+    static const CommandSyntax syntax { "preset list",
+                                    "usage: vorel preset list\n"
+                                    "\n"
+                                    "Lists the preset sections (factory and user) and their presets, with the ids the\n"
+                                    "editor's preset selector uses and each preset's file.\n",
+                                    {} };
+    return syntax;
+}
+
+const CommandSyntax& showCommand()
+{
+    static const CommandSyntax syntax { "preset show",
+                                    "usage: vorel preset show PRESET\n"
+                                    "\n"
+                                    "Prints every parameter of a preset (a .qn file, or a preset's name as `vorel preset\n"
+                                    "list` shows it) with its value and text; parameters the file leaves out are marked.\n",
+                                    {} };
+    return syntax;
+}
+
+const CommandSyntax& makeCommand()
+{
+    static const CommandSyntax syntax {
+        "preset make",
+        "usage: vorel preset make OUT.qn [--from PRESET] [--text FILE] [--name NAME] [--set ID=VALUE ...]\n"
+        "\n"
+        "Writes a preset: the defaults, then --from (a preset file or name), then the values of a\n"
+        "text preset (a \"name = ...\" line, then one \"parameter id = value\" per line), then --set.\n"
+        "The name is --name, else the text preset's, else --from's, else OUT's file name.\n",
+        { { "--from", "a preset file or name" }, { "--text", "a file" }, { "--name", "a name" }, { "--set", "ID=VALUE" } }
+    };
+    return syntax;
+}
+
 int showPreset(const juce::StringArray& arguments, std::ostream& out, std::ostream& err)
 {
-    if (arguments.size() != 1)
-    {
-        err << "vorel preset show: needs one preset file (vorel preset show FILE.qn)\n";
-        return 2;
-    }
+    int code = exitOk;
+    const auto parsed = parseArguments(showCommand(), arguments, out, err, code);
+    if (! parsed)
+        return code;
+    if (parsed->positional.size() != 1)
+        return usageError(showCommand(), "needs one preset file (vorel preset show FILE.qn)", err);
 
-    const auto file = resolve(arguments[0]);
     VorelAudioProcessor processor;
+    const auto found = findPreset(processor, parsed->positional[0]);
+    if (found.error.isNotEmpty())
+    {
+        err << "vorel preset show: " << found.error << "\n";
+        return exitUsage;
+    }
+    const auto file = found.file;
     if (auto problem = loadPresetFile(processor, file))
     {
         err << "vorel preset show: " << *problem << "\n";
-        return 1;
+        return exitFailure;
     }
 
     const auto stored = vorel::presets::readStateFile(file).tree.value_or(juce::ValueTree());
@@ -83,86 +126,64 @@ int showPreset(const juce::StringArray& arguments, std::ostream& out, std::ostre
         out << ranged->getParameterID() << '\t' << ranged->convertFrom0to1(ranged->getValue()) << '\t'
             << ranged->getCurrentValueAsText() << (inFile ? "" : "\t(not in the file: default)") << '\n';
     }
-    return 0;
+    return exitOk;
 }
 
 int makePreset(const juce::StringArray& arguments, std::ostream& out, std::ostream& err)
 {
-    juce::StringArray positional;
-    juce::String fromPath, textPath, name;
+    const auto& syntax = makeCommand();
+    int code = exitOk;
+    const auto parsed = parseArguments(syntax, arguments, out, err, code);
+    if (! parsed)
+        return code;
+
     std::vector<std::pair<juce::String, juce::String>> settings;
-
-    for (int i = 0; i < arguments.size(); ++i)
+    for (const auto& pair : parsed->all("--set"))
     {
-        const auto& argument = arguments[i];
-        auto needsValue = [&](const char* what)
-        {
-            if (i + 1 < arguments.size())
-                return true;
-            err << "vorel preset make: " << argument << " needs " << what << "\n";
-            return false;
-        };
-
-        if (argument == "--from" || argument == "--text" || argument == "--name")
-        {
-            if (! needsValue(argument == "--name" ? "a name" : "a file"))
-                return 2;
-            (argument == "--from" ? fromPath : argument == "--text" ? textPath : name) = arguments[++i];
-        }
-        else if (argument == "--set")
-        {
-            if (i + 1 >= arguments.size() || ! arguments[i + 1].contains("="))
-            {
-                err << "vorel preset make: --set needs ID=VALUE\n";
-                return 2;
-            }
-            const auto pair = arguments[++i];
-            settings.emplace_back(pair.upToFirstOccurrenceOf("=", false, false).trim(),
-                                  pair.fromFirstOccurrenceOf("=", false, false).trim());
-        }
-        else if (argument.startsWith("--"))
-        {
-            err << "vorel preset make: unknown option " << argument << "\n";
-            return 2;
-        }
-        else
-        {
-            positional.add(argument);
-        }
+        if (! pair.contains("="))
+            return usageError(syntax, "--set needs ID=VALUE", err);
+        settings.emplace_back(pair.upToFirstOccurrenceOf("=", false, false).trim(),
+                              pair.fromFirstOccurrenceOf("=", false, false).trim());
     }
+    const auto fromText = parsed->last("--from");
+    const auto textPath = parsed->last("--text");
+    auto name = parsed->last("--name");
 
-    if (positional.size() != 1)
-    {
-        err << "vorel preset make: needs one output file (vorel preset make OUT.qn)\n";
-        return 2;
-    }
-    const auto output = resolve(positional[0]);
+    if (parsed->positional.size() != 1)
+        return usageError(syntax, "needs one output file (vorel preset make OUT.qn)", err);
+    const auto output = resolve(parsed->positional[0]);
     if (! output.getFileName().endsWith(presetExtension) || output.getFileName() == presetExtension)
-    {
-        err << "vorel preset make: the output file must end in " << presetExtension
-            << ", or the preset browser will not list it\n";
-        return 2;
-    }
+        return usageError(syntax, juce::String("the output file must end in ") + presetExtension
+                                    + ", or the preset browser will not list it",
+                          err);
     if (! output.getParentDirectory().isDirectory())
     {
         err << "vorel preset make: output folder does not exist: " << output.getParentDirectory().getFullPathName() << "\n";
-        return 1;
+        return exitFailure;
     }
     if (output.isDirectory())
     {
         err << "vorel preset make: " << output.getFullPathName() << " is a folder\n";
-        return 1;
+        return exitFailure;
     }
 
     VorelAudioProcessor processor;
     auto presets = processor.getServices()->presets;
 
-    if (fromPath.isNotEmpty())
-        if (auto problem = loadPresetFile(processor, resolve(fromPath)))
+    if (fromText.isNotEmpty())
+    {
+        const auto found = findPreset(processor, fromText);
+        if (found.error.isNotEmpty())
+        {
+            err << "vorel preset make: " << found.error << "\n";
+            return exitUsage;
+        }
+        if (auto problem = loadPresetFile(processor, found.file))
         {
             err << "vorel preset make: " << *problem << "\n";
-            return 1;
+            return exitFailure;
         }
+    }
 
     std::map<juce::String, float> values;
     if (textPath.isNotEmpty())
@@ -171,7 +192,7 @@ int makePreset(const juce::StringArray& arguments, std::ostream& out, std::ostre
         if (auto problem = readTextPreset(processor, resolve(textPath), text))
         {
             err << "vorel preset make: " << *problem << "\n";
-            return 1;
+            return exitFailure;
         }
         values = text.values;
         if (name.isEmpty())
@@ -184,19 +205,19 @@ int makePreset(const juce::StringArray& arguments, std::ostream& out, std::ostre
         if (! value.has_value())
         {
             err << "vorel preset make: value \"" << valueText << "\" for \"" << id << "\" is not a number\n";
-            return 2;
+            return exitUsage;
         }
         if (auto problem = checkParameterValue(processor, id, *value))
         {
             err << "vorel preset make: " << *problem << "\n";
-            return 2;
+            return exitUsage;
         }
         values[id] = *value;
     }
 
     applyParameterValues(processor, values);
 
-    if (name.isEmpty() && (fromPath.isEmpty() || presets->getPresetName().isEmpty()))
+    if (name.isEmpty() && (fromText.isEmpty() || presets->getPresetName().isEmpty()))
         name = output.getFileNameWithoutExtension();
     if (name.isNotEmpty())
         presets->setPresetName(name.toStdString());
@@ -204,21 +225,11 @@ int makePreset(const juce::StringArray& arguments, std::ostream& out, std::ostre
     if (! processor.getServices()->paramsService->saveStateToFile(output.getFullPathName()))
     {
         err << "vorel preset make: cannot write " << output.getFullPathName() << "\n";
-        return 1;
+        return exitFailure;
     }
 
     out << "wrote " << output.getFullPathName() << "\n";
-    return 0;
-}
-
-void printPresetUsage(std::ostream& out)
-{
-    out << "usage:\n"
-           "  vorel preset list                     the preset sections and items, with ids\n"
-           "  vorel preset show FILE.qn             every parameter a preset sets, with its text\n"
-           "  vorel preset make OUT.qn [--from FILE.qn] [--text FILE] [--name NAME] [--set ID=VALUE ...]\n"
-           "                                        write a preset: defaults, then --from, then the\n"
-           "                                        text file's values, then --set\n";
+    return exitOk;
 }
 } // namespace
 
@@ -292,12 +303,69 @@ std::optional<juce::String> readTextPreset(VorelAudioProcessor& processor, const
     return std::nullopt;
 }
 
+const CommandSyntax& presetCommand()
+{
+    static const CommandSyntax syntax { "preset",
+                                    "usage: vorel preset list\n"
+                                    "       vorel preset show PRESET\n"
+                                    "       vorel preset make OUT.qn [--from PRESET] [--text FILE] [--name NAME] [--set ID=VALUE ...]\n"
+                                    "\n"
+                                    "  list   the preset sections and items, with ids and files\n"
+                                    "  show   every parameter a preset sets, with its text\n"
+                                    "  make   write a preset: defaults, then --from, then the text file's values, then --set\n"
+                                    "\n"
+                                    "PRESET is a .qn file, or a preset's name as `list` shows it (any case; a unique start\n"
+                                    "is enough). `vorel help preset make` and the others show each one's usage.\n",
+                                    {} };
+    return syntax;
+}
+
+PresetLookup findPreset(VorelAudioProcessor& processor, const juce::String& text)
+{
+    const auto asPath = resolve(text);
+    if (asPath.existsAsFile() || text.containsChar('/') || text.endsWithIgnoreCase(presetExtension))
+        return { asPath, {} };
+
+    struct Candidate
+    {
+        juce::String name, section;
+        juce::File file;
+    };
+    std::vector<Candidate> exact, starts;
+    auto presets = processor.getServices()->presets;
+    presets->rescan();
+    for (const auto& list : presets->getLists())
+        for (const auto& [id, itemText] : list->items)
+        {
+            juce::ignoreUnused(id);
+            if (! juce::File::isAbsolutePath(itemText))
+                continue; // the built-in items are not files
+            const juce::File file(itemText);
+            const auto name = file.getFileNameWithoutExtension();
+            if (name.equalsIgnoreCase(text.trim()))
+                exact.push_back({ name, list->name, file });
+            else if (name.startsWithIgnoreCase(text.trim()))
+                starts.push_back({ name, list->name, file });
+        }
+
+    const auto& matches = exact.empty() ? starts : exact;
+    if (matches.size() == 1)
+        return { matches.front().file, {} };
+    if (matches.empty())
+        return { {}, "no preset file or preset named \"" + text + "\" (vorel preset list shows the names)" };
+
+    juce::StringArray names;
+    for (const auto& match : matches)
+        names.add(match.name + " (" + match.section.toLowerCase() + ")");
+    return { {}, "preset name \"" + text + "\" is ambiguous; it matches " + names.joinIntoString(", ") };
+}
+
 int runPreset(const juce::StringArray& arguments, std::ostream& out, std::ostream& err)
 {
     if (arguments.isEmpty())
     {
-        printPresetUsage(err);
-        return 2;
+        err << presetCommand().usage;
+        return exitUsage;
     }
 
     const auto command = arguments[0];
@@ -306,11 +374,12 @@ int runPreset(const juce::StringArray& arguments, std::ostream& out, std::ostrea
 
     if (command == "list")
     {
-        if (! rest.isEmpty())
-        {
-            err << "vorel preset list: takes no arguments\n";
-            return 2;
-        }
+        int code = exitOk;
+        const auto parsed = parseArguments(listCommand(), rest, out, err, code);
+        if (! parsed)
+            return code;
+        if (! parsed->positional.isEmpty())
+            return usageError(listCommand(), "takes no arguments", err);
         return listPresets(out);
     }
     if (command == "show")
@@ -319,12 +388,26 @@ int runPreset(const juce::StringArray& arguments, std::ostream& out, std::ostrea
         return makePreset(rest, out, err);
     if (command == "--help" || command == "-h" || command == "help")
     {
-        printPresetUsage(out);
-        return 0;
+        if (command == "help" && ! rest.isEmpty())
+            return printPresetHelp(rest[0], out, err);
+        out << presetCommand().usage;
+        return exitOk;
     }
 
     err << "vorel preset: unknown command '" << command << "'\n";
-    printPresetUsage(err);
-    return 2;
+    err << presetCommand().usage;
+    return exitUsage;
+}
+
+int printPresetHelp(const juce::String& subcommand, std::ostream& out, std::ostream& err)
+{
+    for (const auto* syntax : { &listCommand(), &showCommand(), &makeCommand() })
+        if (syntax->name == "preset " + subcommand)
+        {
+            out << syntax->usage;
+            return exitOk;
+        }
+    err << "vorel help: no command 'preset " << subcommand << "'\n";
+    return exitUsage;
 }
 } // namespace vorel::cli

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cli/Arguments.h"
+
 #include <juce_core/juce_core.h>
 
 #include <iosfwd>
@@ -10,6 +12,20 @@ class VorelAudioProcessor;
 
 namespace vorel::cli
 {
+/** The preset a command-line argument names, or why none. */
+struct PresetLookup
+{
+    juce::File file;
+    juce::String error; // empty when `file` is set
+};
+
+/** Finds the preset `text` names: a file path (absolute, or relative to the current folder; a
+    text with a '/' or ending in .qn is always taken as a path), else the name of a factory or
+    user preset as `vorel preset list` shows it, ignoring case. A unique start of a name is
+    enough; a start that several names share is an error that lists them, as is an exact name
+    that both sections hold. */
+PresetLookup findPreset(VorelAudioProcessor& processor, const juce::String& text);
+
 /** Loads a preset file into a processor the way the plug-in does. On failure returns the reason
     (missing, damaged, foreign...), and the processor is unchanged. */
 std::optional<juce::String> loadPresetFile(VorelAudioProcessor& processor, const juce::File& file);
@@ -25,6 +41,12 @@ struct TextPreset
     lines and lines starting with '#' are ignored. Every id and value is checked against the
     processor's parameters. On failure returns "FILE:LINE: reason". */
 std::optional<juce::String> readTextPreset(VorelAudioProcessor& processor, const juce::File& file, TextPreset& result);
+
+/** The descriptions of `vorel preset` and its subcommands, for the parser and `vorel help`. */
+const CommandSyntax& presetCommand();
+
+/** Prints the usage of `vorel preset SUBCOMMAND`; exitUsage when there is no such subcommand. */
+int printPresetHelp(const juce::String& subcommand, std::ostream& out, std::ostream& err);
 
 /** `vorel preset list | show FILE.qn | make OUT.qn [--from FILE.qn] [--text FILE] [--name NAME]
     [--set ID=VALUE ...]` */

@@ -1,13 +1,19 @@
 #include "cli/Render.h"
 
 #include "cli/PresetCommands.h"
+#include "core/ParameterValues.h"
 #include "core/VorelAudioProcessor.h"
 #include "dsp/vorel_chain/VorelChain.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
+#include <atomic>
 #include <cmath>
+#include <condition_variable>
+#include <mutex>
 #include <ostream>
+#include <set>
+#include <thread>
 #include <unistd.h>
 
 namespace vorel::cli
@@ -38,15 +44,6 @@ SignalStats measure(const juce::AudioBuffer<float>& buffer)
 
 namespace
 {
-juce::RangedAudioParameter* findParameter(VorelAudioProcessor& processor, const juce::String& id)
-{
-    for (auto* parameter : processor.getParameters())
-        if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter))
-            if (ranged->getParameterID() == id)
-                return ranged;
-    return nullptr;
-}
-
 juce::String validIds(VorelAudioProcessor& processor)
 {
     juce::StringArray ids;
@@ -54,11 +51,6 @@ juce::String validIds(VorelAudioProcessor& processor)
         if (auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter))
             ids.add("\"" + ranged->getParameterID() + "\"");
     return ids.joinIntoString(", ");
-}
-
-bool isTerminal(std::ostream&)
-{
-    return ::isatty(STDERR_FILENO) != 0;
 }
 } // namespace
 
@@ -72,7 +64,7 @@ std::optional<int> oversamplingIndexForFactor(float factor)
 
 std::optional<juce::String> checkParameterValue(VorelAudioProcessor& processor, const juce::String& id, float value)
 {
-    auto* parameter = findParameter(processor, id);
+    auto* parameter = vorel::parameters::find(processor, id);
     if (parameter == nullptr)
         return "unknown parameter id \"" + id + "\"; valid ids are: " + validIds(processor);
 
@@ -94,13 +86,13 @@ std::optional<juce::String> checkParameterValue(VorelAudioProcessor& processor, 
 void applyParameterValues(VorelAudioProcessor& processor, const std::map<juce::String, float>& values)
 {
     for (const auto& [id, value] : values)
-        if (auto* parameter = findParameter(processor, id))
-        {
-            float plain = value;
-            if (parameter->getParameterID() == oversamplingParameterId)
-                plain = (float) oversamplingIndexForFactor(value).value_or(0);
-            parameter->setValueNotifyingHost(parameter->convertTo0to1(plain));
-        }
+    {
+        // "Oversampling" is given as its factor.
+        float plain = value;
+        if (auto* parameter = vorel::parameters::find(processor, id); parameter != nullptr && parameter->getParameterID() == oversamplingParameterId)
+            plain = (float) oversamplingIndexForFactor(value).value_or(0);
+        vorel::parameters::setPlainValue(processor, id, plain);
+    }
 }
 
 juce::AudioBuffer<float> renderBuffer(VorelAudioProcessor& processor, const juce::AudioBuffer<float>& input,
@@ -157,207 +149,552 @@ juce::AudioBuffer<float> renderBuffer(VorelAudioProcessor& processor, const juce
     return output;
 }
 
-int runRender(const juce::StringArray& arguments, std::ostream& out, std::ostream& err)
+void SignalMeter::add(const juce::AudioBuffer<float>& buffer, int start, int count)
 {
-    juce::StringArray positional;
-    RenderOptions options;
-    std::vector<std::pair<juce::String, juce::String>> settings;
-    juce::String presetPath;
-
-    for (int i = 0; i < arguments.size(); ++i)
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
     {
-        const auto& argument = arguments[i];
-        if (argument == "--set")
+        const float* data = buffer.getReadPointer(c, start);
+        for (int i = 0; i < count; ++i)
         {
-            if (i + 1 >= arguments.size() || ! arguments[i + 1].contains("="))
-            {
-                err << "vorel render: --set needs ID=VALUE\n";
-                return 2;
-            }
-            const auto pair = arguments[++i];
-            settings.emplace_back(pair.upToFirstOccurrenceOf("=", false, false).trim(),
-                                  pair.fromFirstOccurrenceOf("=", false, false).trim());
-        }
-        else if (argument == "--block")
-        {
-            if (i + 1 >= arguments.size() || ! arguments[i + 1].containsOnly("0123456789") || arguments[i + 1].getIntValue() < 1
-                || arguments[i + 1].getIntValue() > 65536)
-            {
-                err << "vorel render: --block needs a block size from 1 to 65536\n";
-                return 2;
-            }
-            options.blockSize = arguments[++i].getIntValue();
-        }
-        else if (argument == "--preset")
-        {
-            if (i + 1 >= arguments.size())
-            {
-                err << "vorel render: --preset needs a preset file\n";
-                return 2;
-            }
-            presetPath = arguments[++i];
-        }
-        else if (argument == "--compensate")
-        {
-            options.compensate = true;
-        }
-        else if (argument.startsWith("--"))
-        {
-            err << "vorel render: unknown option " << argument << "\n";
-            return 2;
-        }
-        else
-        {
-            positional.add(argument);
+            peak = juce::jmax(peak, std::abs(data[i]));
+            sumSquares += (double) data[i] * data[i];
         }
     }
+    values += (double) buffer.getNumChannels() * count;
+}
 
-    if (positional.size() != 2)
+SignalStats SignalMeter::stats() const
+{
+    SignalStats stats;
+    stats.peak = peak;
+    if (values > 0.0)
+        stats.rms = (float) std::sqrt(sumSquares / values);
+    return stats;
+}
+
+std::optional<juce::String> setUpProcessor(VorelAudioProcessor& processor, const RenderOptions& options)
+{
+    // The preset first, so that the values change it.
+    if (options.preset != juce::File())
+        if (auto problem = loadPresetFile(processor, options.preset))
+            return problem;
+    applyParameterValues(processor, options.values);
+    return std::nullopt;
+}
+
+FileRenderResult renderFile(VorelAudioProcessor& processor, const juce::File& inputFile, const juce::File& outputFile,
+                            const RenderOptions& options, const std::function<void(double)>& progress)
+{
+    FileRenderResult result;
+    auto fail = [&result](const juce::String& why)
     {
-        err << "vorel render: needs an input and an output file (vorel render IN OUT)\n";
-        return 2;
-    }
+        result.error = why;
+        return result;
+    };
 
-    const juce::File inputFile = juce::File::getCurrentWorkingDirectory().getChildFile(positional[0]);
-    const juce::File outputFile = juce::File::getCurrentWorkingDirectory().getChildFile(positional[1]);
-
+    if (inputFile.isDirectory())
+        return fail(inputFile.getFullPathName() + " is a folder");
     if (! inputFile.existsAsFile())
-    {
-        err << "vorel render: input file not found: " << inputFile.getFullPathName() << "\n";
-        return 1;
-    }
+        return fail("input file not found: " + inputFile.getFullPathName());
     if (inputFile == outputFile)
-    {
-        err << "vorel render: the output file must not be the input file\n";
-        return 2;
-    }
-
-    VorelAudioProcessor processor;
-    // The preset first, so that --set values change it.
-    if (presetPath.isNotEmpty())
-        if (auto problem = loadPresetFile(processor, juce::File::getCurrentWorkingDirectory().getChildFile(presetPath)))
-        {
-            err << "vorel render: " << *problem << "\n";
-            return 1;
-        }
-    for (const auto& [id, text] : settings)
-    {
-        const auto trimmed = text.trim();
-        if (trimmed.isEmpty() || ! trimmed.containsOnly("0123456789.-+eE"))
-        {
-            err << "vorel render: value \"" << text << "\" for \"" << id << "\" is not a number\n";
-            return 2;
-        }
-        const float value = trimmed.getFloatValue();
-        if (auto problem = checkParameterValue(processor, id, value))
-        {
-            err << "vorel render: " << *problem << "\n";
-            return 2;
-        }
-        options.values[id] = value;
-    }
+        return fail("the output file must not be the input file");
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
     std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(inputFile));
     if (reader == nullptr)
-    {
-        err << "vorel render: cannot read " << inputFile.getFullPathName() << " as WAV, FLAC or AIFF audio\n";
-        return 1;
-    }
+        return fail("cannot read " + inputFile.getFullPathName() + " as WAV, FLAC or AIFF audio");
     if (reader->numChannels < 1 || reader->numChannels > 2)
-    {
-        err << "vorel render: " << (int) reader->numChannels << " channels in the input; only mono and stereo are supported\n";
-        return 1;
-    }
-    if (reader->lengthInSamples > (juce::int64) std::numeric_limits<int>::max() / 2)
-    {
-        err << "vorel render: the input file is too long\n";
-        return 1;
-    }
-
-    const int channels = (int) reader->numChannels;
-    const int length = (int) reader->lengthInSamples;
-    const double sampleRate = reader->sampleRate;
-    juce::AudioBuffer<float> input(channels, length);
-    if (! reader->read(&input, 0, length, 0, true, channels > 1))
-    {
-        err << "vorel render: failed to read the samples of " << inputFile.getFullPathName() << "\n";
-        return 1;
-    }
+        return fail(juce::String((int) reader->numChannels) + " channels in " + inputFile.getFullPathName()
+                    + "; only mono and stereo are supported");
+    if (reader->lengthInSamples < 0 || ! (reader->sampleRate > 0.0))
+        return fail(inputFile.getFullPathName() + " has no valid length or sample rate");
 
     auto* format = formats.findFormatForFileExtension(inputFile.getFileExtension());
     if (format == nullptr)
         format = formats.getDefaultFormat();
 
-    applyParameterValues(processor, options.values);
-
-    const bool showProgress = isTerminal(err);
-    int lastPercent = -1;
-    auto progress = [&](float fraction)
-    {
-        if (! showProgress)
-            return;
-        const int percent = (int) (fraction * 100.0f);
-        if (percent == lastPercent)
-            return;
-        lastPercent = percent;
-        const int filled = percent / 5;
-        err << "\r[" << std::string((size_t) filled, '#') << std::string((size_t) (20 - filled), ' ') << "] " << percent << "%"
-            << std::flush;
-    };
-
-    const auto output = renderBuffer(processor, input, sampleRate, options, progress);
-    if (showProgress)
-        err << "\n";
-
-    // Write beside the target, then move into place: a failed write never leaves a partial file.
     if (! outputFile.getParentDirectory().isDirectory())
-    {
-        err << "vorel render: output folder does not exist: " << outputFile.getParentDirectory().getFullPathName() << "\n";
-        return 1;
-    }
+        return fail("output folder does not exist: " + outputFile.getParentDirectory().getFullPathName());
+    if (outputFile.isDirectory())
+        return fail(outputFile.getFullPathName() + " is a folder");
+
+    const int channels = (int) reader->numChannels;
+    const juce::int64 length = reader->lengthInSamples;
+    const double sampleRate = reader->sampleRate;
+    const int blockSize = juce::jmax(1, options.blockSize);
+    result.length = length;
+    result.sampleRate = sampleRate;
+
+    // Written beside the target, then moved into place: a failed render never leaves a partial
+    // file or touches an existing one. The temporary file goes when this function returns.
     juce::TemporaryFile temporary(outputFile, juce::TemporaryFile::useHiddenFile);
+    std::unique_ptr<juce::AudioFormatWriter> writer;
     {
         auto stream = std::make_unique<juce::FileOutputStream>(temporary.getFile());
         if (! stream->openedOk())
-        {
-            err << "vorel render: cannot write " << outputFile.getFullPathName() << "\n";
-            return 1;
-        }
+            return fail("cannot write " + outputFile.getFullPathName());
 
         int bits = (int) reader->bitsPerSample;
         if (! format->getPossibleBitDepths().contains(bits))
             bits = format->getPossibleBitDepths().getLast();
 
-        std::unique_ptr<juce::AudioFormatWriter> writer(
-            format->createWriterFor(stream.get(), sampleRate, (unsigned int) channels, bits, reader->metadataValues, 0));
+        writer.reset(format->createWriterFor(stream.get(), sampleRate, (unsigned int) channels, bits, reader->metadataValues, 0));
         if (writer == nullptr)
-        {
-            err << "vorel render: cannot write " << format->getFormatName() << " at " << bits << " bits\n";
-            return 1;
-        }
+            return fail("cannot write " + format->getFormatName() + " at " + juce::String(bits) + " bits");
         stream.release(); // the writer owns it now
+    }
 
-        if (! writer->writeFromAudioSampleBuffer(output, 0, output.getNumSamples()))
+    const auto layout = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout buses;
+    buses.inputBuses.add(layout);
+    buses.outputBuses.add(layout);
+    processor.setBusesLayout(buses);
+    processor.setNonRealtime(true);
+    processor.prepareToPlay(sampleRate, blockSize);
+
+    // Output sample n belongs at n - latency: the first `latency` samples are dropped and the
+    // input is followed by `latency` samples of silence, so the length stays the same.
+    const juce::int64 latency = options.compensate ? processor.getLatencySamples() : 0;
+    const juce::int64 total = length + latency;
+
+    juce::AudioBuffer<float> block(channels, blockSize);
+    juce::MidiBuffer midi;
+    SignalMeter inputMeter, outputMeter;
+    std::optional<juce::String> problem;
+
+    for (juce::int64 start = 0; start < total && ! problem; start += blockSize)
+    {
+        const int count = (int) juce::jmin((juce::int64) blockSize, total - start);
+        block.setSize(channels, count, false, false, true);
+        block.clear();
+
+        const int fromInput = (int) juce::jlimit((juce::int64) 0, (juce::int64) count, length - start);
+        if (fromInput > 0)
         {
-            err << "vorel render: writing " << outputFile.getFullPathName() << " failed\n";
-            return 1;
+            if (! reader->read(&block, 0, fromInput, start, true, channels > 1))
+            {
+                problem = "failed to read the samples of " + inputFile.getFullPathName();
+                break;
+            }
+            inputMeter.add(block, 0, fromInput);
+        }
+
+        processor.processBlock(block, midi);
+
+        const int first = (int) juce::jlimit((juce::int64) 0, (juce::int64) count, latency - start);
+        const int end = (int) juce::jlimit((juce::int64) 0, (juce::int64) count, length + latency - start);
+        if (end > first)
+        {
+            if (! writer->writeFromAudioSampleBuffer(block, first, end - first))
+                problem = "writing " + outputFile.getFullPathName() + " failed";
+            outputMeter.add(block, first, end - first);
+        }
+
+        if (progress)
+            progress((double) (start + count) / (double) juce::jmax((juce::int64) 1, total));
+    }
+    processor.releaseResources();
+
+    if (problem)
+        return fail(*problem);
+    writer.reset(); // completes the file's header
+    if (temporary.getFile().getSize() <= 0)
+        return fail("writing " + outputFile.getFullPathName() + " failed");
+    if (! temporary.overwriteTargetFileWithTemporary())
+        return fail("cannot move the result to " + outputFile.getFullPathName());
+
+    result.input = inputMeter.stats();
+    result.output = outputMeter.stats();
+    return result;
+}
+
+const CommandSyntax& renderCommand()
+{
+    static const CommandSyntax syntax {
+        "render",
+        "usage: vorel render IN OUT [options]\n"
+        "       vorel render IN... --out-dir DIR [--jobs N] [options]\n"
+        "\n"
+        "Processes audio files (WAV, FLAC, AIFF) and writes the same format, bit depth, sample rate\n"
+        "and length. With --out-dir, each IN (a file, or a folder whose audio files are all taken)\n"
+        "is written under its own name into DIR; a file that fails is reported and the others go on.\n"
+        "\n"
+        "options:\n"
+        "  --preset PRESET   a preset file (.qn), or the name of a factory or user preset as\n"
+        "                    `vorel preset list` shows it (any case; a unique start is enough)\n"
+        "  --set ID=VALUE    a parameter in its own units (see `vorel params`), after the preset;\n"
+        "                    may be given many times\n"
+        "  --block N         block size from 1 to 65536 (default 512)\n"
+        "  --compensate      remove the 5 ms look-ahead delay, so the output lines up with the input\n"
+        "  --out-dir DIR     render every IN into DIR (created when missing)\n"
+        "  --jobs N          files rendered at once with --out-dir (default: the number of cores)\n",
+        { { "--preset", "a preset file or name" },
+          { "--set", "ID=VALUE" },
+          { "--block", "a block size from 1 to 65536" },
+          { "--compensate", {} },
+          { "--out-dir", "a folder" },
+          { "--jobs", "a number of jobs from 1 to 256" } }
+    };
+    return syntax;
+}
+
+namespace
+{
+std::optional<int> parseCount(const juce::String& text, int low, int high)
+{
+    if (text.isEmpty() || text.length() > 6 || ! text.containsOnly("0123456789"))
+        return std::nullopt;
+    const int value = text.getIntValue();
+    if (value < low || value > high)
+        return std::nullopt;
+    return value;
+}
+
+/** Reads --preset, --set, --block and --compensate into `options`, checking them against
+    `processor`. On failure writes one line and returns the exit code. */
+std::optional<int> readRenderOptions(VorelAudioProcessor& processor, const ParsedArguments& parsed,
+                                     RenderOptions& options, std::ostream& err)
+{
+    const auto& syntax = renderCommand();
+    if (parsed.has("--block"))
+    {
+        const auto block = parseCount(parsed.last("--block"), 1, 65536);
+        if (! block)
+            return usageError(syntax, "--block needs a block size from 1 to 65536", err);
+        options.blockSize = *block;
+    }
+    options.compensate = parsed.has("--compensate");
+
+    if (parsed.has("--preset"))
+    {
+        const auto found = findPreset(processor, parsed.last("--preset"));
+        if (found.error.isNotEmpty())
+        {
+            err << "vorel render: " << found.error << "\n";
+            return exitUsage;
+        }
+        options.preset = found.file;
+        // Checked here once, so that a batch does not fail every file for it.
+        if (auto problem = loadPresetFile(processor, options.preset))
+        {
+            err << "vorel render: " << *problem << "\n";
+            return exitFailure;
         }
     }
-    if (! temporary.overwriteTargetFileWithTemporary())
+
+    for (const auto& pair : parsed.all("--set"))
     {
-        err << "vorel render: cannot move the result to " << outputFile.getFullPathName() << "\n";
-        return 1;
+        if (! pair.contains("="))
+            return usageError(syntax, "--set needs ID=VALUE", err);
+        const auto id = pair.upToFirstOccurrenceOf("=", false, false).trim();
+        const auto text = pair.fromFirstOccurrenceOf("=", false, false).trim();
+        if (text.isEmpty() || ! text.containsOnly("0123456789.-+eE"))
+        {
+            err << "vorel render: value \"" << text << "\" for \"" << id << "\" is not a number\n";
+            return exitUsage;
+        }
+        const float value = text.getFloatValue();
+        if (auto problem = checkParameterValue(processor, id, value))
+        {
+            err << "vorel render: " << *problem << "\n";
+            return exitUsage;
+        }
+        options.values[id] = value;
+    }
+    return std::nullopt;
+}
+
+class ProgressBar
+{
+public:
+    explicit ProgressBar(std::ostream& errToUse) : err(errToUse), shown(::isatty(STDERR_FILENO) != 0) {}
+
+    bool isShown() const { return shown; }
+
+    void update(double fraction, const juce::String& suffix = {})
+    {
+        if (! shown)
+            return;
+        const int percent = juce::jlimit(0, 100, (int) (fraction * 100.0));
+        if (percent == lastPercent && suffix == lastSuffix)
+            return;
+        lastPercent = percent;
+        lastSuffix = suffix;
+        const int filled = percent / 5;
+        err << "\r[" << std::string((size_t) filled, '#') << std::string((size_t) (20 - filled), ' ') << "] " << percent
+            << "%" << suffix << std::flush;
     }
 
-    const auto before = measure(input);
-    const auto after = measure(output);
-    out << juce::String::formatted("input:  peak %7.2f dBFS  RMS %7.2f dBFS  crest %6.2f dB\n", before.peakDb(),
-                                   before.rmsDb(), before.crestDb());
-    out << juce::String::formatted("output: peak %7.2f dBFS  RMS %7.2f dBFS  crest %6.2f dB\n", after.peakDb(),
-                                   after.rmsDb(), after.crestDb());
+    /** Prints a line above the bar. */
+    void print(const juce::String& line)
+    {
+        if (shown && lastPercent >= 0)
+            err << "\r\033[K";
+        err << line << "\n";
+        lastPercent = -1;
+    }
+
+    void finish()
+    {
+        if (shown && lastPercent >= 0)
+            err << "\n";
+        lastPercent = -1;
+    }
+
+private:
+    std::ostream& err;
+    bool shown;
+    int lastPercent = -1;
+    juce::String lastSuffix;
+};
+
+void printStats(std::ostream& out, const FileRenderResult& result)
+{
+    out << juce::String::formatted("input:  peak %7.2f dBFS  RMS %7.2f dBFS  crest %6.2f dB\n", result.input.peakDb(),
+                                   result.input.rmsDb(), result.input.crestDb());
+    out << juce::String::formatted("output: peak %7.2f dBFS  RMS %7.2f dBFS  crest %6.2f dB\n", result.output.peakDb(),
+                                   result.output.rmsDb(), result.output.crestDb());
+}
+
+int renderOne(const ParsedArguments& parsed, std::ostream& out, std::ostream& err)
+{
+    const auto& syntax = renderCommand();
+    if (parsed.has("--jobs"))
+        return usageError(syntax, "--jobs goes with --out-dir", err);
+    if (parsed.positional.size() != 2)
+        return usageError(syntax, "needs an input and an output file (vorel render IN OUT), or --out-dir DIR", err);
+
+    const auto inputFile = juce::File::getCurrentWorkingDirectory().getChildFile(parsed.positional[0]);
+    const auto outputFile = juce::File::getCurrentWorkingDirectory().getChildFile(parsed.positional[1]);
+    if (! inputFile.existsAsFile())
+    {
+        err << "vorel render: " << (inputFile.isDirectory() ? inputFile.getFullPathName() + " is a folder (use --out-dir DIR)"
+                                                            : "input file not found: " + inputFile.getFullPathName())
+            << "\n";
+        return exitFailure;
+    }
+    if (inputFile == outputFile)
+        return usageError(syntax, "the output file must not be the input file", err);
+
+    VorelAudioProcessor processor;
+    RenderOptions options;
+    if (auto code = readRenderOptions(processor, parsed, options, err))
+        return *code;
+    // The preset is already loaded into this processor; the values follow it.
+    applyParameterValues(processor, options.values);
+
+    ProgressBar bar(err);
+    const auto result = renderFile(processor, inputFile, outputFile, options, [&](double fraction) { bar.update(fraction); });
+    bar.finish();
+    if (result.error)
+    {
+        err << "vorel render: " << *result.error << "\n";
+        return exitFailure;
+    }
+
+    printStats(out, result);
     out << "wrote " << outputFile.getFullPathName() << "\n";
-    return 0;
+    return exitOk;
+}
+
+bool isAudioFileName(const juce::File& file)
+{
+    return file.hasFileExtension("wav;flac;aif;aiff");
+}
+
+/** One file of a batch and what became of it. */
+struct BatchItem
+{
+    juce::File input, output;
+    std::optional<juce::String> error;
+    bool done = false;
+};
+
+int renderBatch(const ParsedArguments& parsed, std::ostream& out, std::ostream& err)
+{
+    const auto& syntax = renderCommand();
+    if (parsed.positional.isEmpty())
+        return usageError(syntax, "needs at least one input file or folder before --out-dir", err);
+
+    int jobs = juce::jmax(1, juce::SystemStats::getNumCpus());
+    if (parsed.has("--jobs"))
+    {
+        const auto count = parseCount(parsed.last("--jobs"), 1, 256);
+        if (! count)
+            return usageError(syntax, "--jobs needs a number of jobs from 1 to 256", err);
+        jobs = *count;
+    }
+
+    RenderOptions options;
+    {
+        VorelAudioProcessor checker;
+        if (auto code = readRenderOptions(checker, parsed, options, err))
+            return *code;
+    }
+
+    const auto outDir = juce::File::getCurrentWorkingDirectory().getChildFile(parsed.last("--out-dir"));
+    if (! outDir.isDirectory() && ! outDir.createDirectory())
+    {
+        err << "vorel render: cannot create the output folder " << outDir.getFullPathName() << "\n";
+        return exitFailure;
+    }
+
+    // The files, in the order given; a folder gives its audio files in name order.
+    std::vector<BatchItem> items;
+    for (const auto& argument : parsed.positional)
+    {
+        const auto input = juce::File::getCurrentWorkingDirectory().getChildFile(argument);
+        if (input.isDirectory())
+        {
+            auto files = input.findChildFiles(juce::File::findFiles | juce::File::ignoreHiddenFiles, false);
+            files.sort();
+            int found = 0;
+            for (const auto& file : files)
+                if (isAudioFileName(file))
+                {
+                    items.push_back({ file, outDir.getChildFile(file.getFileName()), {}, false });
+                    ++found;
+                }
+            if (found == 0)
+                items.push_back({ input, {}, "no WAV, FLAC or AIFF files in the folder " + input.getFullPathName(), true });
+            continue;
+        }
+        items.push_back({ input, outDir.getChildFile(input.getFileName()), {}, false });
+    }
+
+    // Two inputs of the same name would write the same file: the later ones fail.
+    std::set<juce::String> outputs;
+    for (auto& item : items)
+    {
+        if (item.done)
+            continue;
+        if (item.output == item.input)
+            item.error = "the output would overwrite the input (choose another --out-dir)";
+        else if (! outputs.insert(item.output.getFullPathName()).second)
+            item.error = "another input already writes " + item.output.getFullPathName();
+        item.done = item.error.has_value();
+    }
+
+    // One processor per file, made and set up on this thread the way a single render does it,
+    // then rendered on a worker thread; at most `jobs` at once.
+    struct Job
+    {
+        size_t index = 0;
+        std::unique_ptr<VorelAudioProcessor> processor;
+        std::thread thread;
+        std::atomic<double> fraction { 0.0 };
+        FileRenderResult result;
+        bool running = false;
+    };
+    std::vector<std::unique_ptr<Job>> slots;
+    for (int j = 0; j < jobs; ++j)
+        slots.push_back(std::make_unique<Job>());
+
+    std::mutex mutex;
+    std::condition_variable finishedChanged;
+    std::vector<Job*> finished;
+
+    ProgressBar bar(err);
+    const size_t total = items.size();
+    size_t completed = 0, failed = 0, next = 0;
+
+    auto report = [&](const BatchItem& item)
+    {
+        ++completed;
+        const auto counter = "[" + juce::String((int) completed) + "/" + juce::String((int) total) + "] ";
+        if (item.error)
+        {
+            ++failed;
+            bar.print("vorel render: " + counter + item.input.getFileName() + " FAILED: " + *item.error);
+        }
+        else if (! bar.isShown())
+        {
+            err << "vorel render: " << counter << item.input.getFileName() << " -> " << item.output.getFullPathName() << "\n";
+        }
+    };
+
+    for (auto& item : items)
+        if (item.done)
+            report(item);
+
+    while (completed < total)
+    {
+        // Start work in every free slot.
+        for (auto& slot : slots)
+        {
+            while (next < total && items[next].done)
+                ++next;
+            if (slot->running || next >= total)
+                continue;
+
+            auto& item = items[next];
+            slot->index = next++;
+            slot->processor = std::make_unique<VorelAudioProcessor>();
+            if (auto problem = setUpProcessor(*slot->processor, options))
+            {
+                item.error = *problem;
+                item.done = true;
+                slot->processor.reset();
+                report(item);
+                continue;
+            }
+            slot->fraction = 0.0;
+            slot->running = true;
+            slot->thread = std::thread(
+                [&, job = slot.get(), input = item.input, output = item.output]
+                {
+                    job->result = renderFile(*job->processor, input, output, options,
+                                             [job](double fraction) { job->fraction = fraction; });
+                    const std::lock_guard lock(mutex);
+                    finished.push_back(job);
+                    finishedChanged.notify_one();
+                });
+        }
+
+        std::vector<Job*> done;
+        {
+            std::unique_lock lock(mutex);
+            finishedChanged.wait_for(lock, std::chrono::milliseconds(100), [&] { return ! finished.empty(); });
+            done.swap(finished);
+        }
+        for (auto* job : done)
+        {
+            job->thread.join();
+            job->processor.reset();
+            job->running = false;
+            auto& item = items[job->index];
+            item.error = job->result.error;
+            item.done = true;
+            report(item);
+        }
+
+        double progress = (double) completed;
+        for (const auto& slot : slots)
+            if (slot->running)
+                progress += slot->fraction.load();
+        bar.update(progress / (double) juce::jmax((size_t) 1, total),
+                   "  " + juce::String((int) completed) + "/" + juce::String((int) total) + " files");
+    }
+    bar.finish();
+
+    for (const auto& item : items)
+        if (! item.error)
+            out << "wrote " << item.output.getFullPathName() << "\n";
+    out << "rendered " << (total - failed) << " of " << total << " files into " << outDir.getFullPathName();
+    if (failed > 0)
+        out << "; " << failed << " failed";
+    out << "\n";
+    return failed > 0 ? exitFailure : exitOk;
+}
+} // namespace
+
+int runRender(const juce::StringArray& arguments, std::ostream& out, std::ostream& err)
+{
+    int code = exitOk;
+    const auto parsed = parseArguments(renderCommand(), arguments, out, err, code);
+    if (! parsed)
+        return code;
+    return parsed->has("--out-dir") ? renderBatch(*parsed, out, err) : renderOne(*parsed, out, err);
 }
 } // namespace vorel::cli

@@ -1,7 +1,10 @@
 #pragma once
 
+#include "cli/Arguments.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <functional>
 #include <iosfwd>
 #include <map>
 #include <optional>
@@ -24,12 +27,35 @@ struct SignalStats
 
 SignalStats measure(const juce::AudioBuffer<float>& buffer);
 
+/** Sums the figures of a signal that arrives in pieces. */
+class SignalMeter
+{
+public:
+    void add(const juce::AudioBuffer<float>& buffer, int start, int count);
+    SignalStats stats() const;
+
+private:
+    float peak = 0.0f;
+    double sumSquares = 0.0;
+    double values = 0.0;
+};
+
 /** Settings for an offline render. */
 struct RenderOptions
 {
+    juce::File preset;                    // loaded first when set
     std::map<juce::String, float> values; // parameter id -> value in the parameter's own units
     int blockSize = 512;
     bool compensate = false;
+};
+
+/** What rendering one file gave. */
+struct FileRenderResult
+{
+    std::optional<juce::String> error; // why the file failed; nothing was written then
+    SignalStats input, output;
+    juce::int64 length = 0; // samples per channel
+    double sampleRate = 0.0;
 };
 
 /** Checks `id` and `value` against the processor's parameters; on failure returns the error line. */
@@ -49,6 +75,21 @@ juce::AudioBuffer<float> renderBuffer(VorelAudioProcessor& processor, const juce
                                       double sampleRate, const RenderOptions& options,
                                       const std::function<void(float)>& progress = {});
 
-/** `vorel render IN OUT [--preset FILE.qn] [--set ID=VALUE ...] [--block N] [--compensate]` */
+/** Loads `options.preset` (when set) and applies `options.values` (already checked) to a fresh
+    processor. On failure returns why. */
+std::optional<juce::String> setUpProcessor(VorelAudioProcessor& processor, const RenderOptions& options);
+
+/** Renders an audio file (WAV, FLAC, AIFF) into another of the same format, bit depth, rate and
+    length, reading, processing and writing a block at a time, so memory does not grow with the
+    length. The result goes to a hidden temporary file beside `output`, which replaces `output`
+    only when complete. `progress` gets the fraction done. The output is the same, sample for
+    sample, as `renderBuffer` over the whole file. */
+FileRenderResult renderFile(VorelAudioProcessor& processor, const juce::File& input, const juce::File& output,
+                            const RenderOptions& options, const std::function<void(double)>& progress = {});
+
+/** The command's description for the argument parser and `vorel help render`. */
+const CommandSyntax& renderCommand();
+
+/** `vorel render IN OUT [options]` or `vorel render IN... --out-dir DIR [--jobs N] [options]` */
 int runRender(const juce::StringArray& arguments, std::ostream& out, std::ostream& err);
 } // namespace vorel::cli

@@ -420,31 +420,38 @@ juce::Image renderEditor(const std::string& size, const std::string& state, doub
     return image;
 }
 
+const CommandSyntax& screenshotCommand()
+{
+    static const CommandSyntax syntax {
+        "screenshot",
+        "usage: vorel screenshot --size x1|x2|x4 [--state STATE] OUT.png\n"
+        "\n"
+        "Writes a PNG of the editor in STATE (singleBand, multiBand_0, multiBand_1, multiBand_2,\n"
+        "options) after a few seconds of the demo loop, or without --state every control drawn\n"
+        "from its artwork. Needs an X display (xvfb-run -a on a machine without one).\n",
+        { { "--size", "x1, x2 or x4" }, { "--state", "a state" } }
+    };
+    return syntax;
+}
+
 int runScreenshot(const juce::StringArray& arguments, std::ostream& out, std::ostream& err)
 {
-    juce::String size = "x1";
-    juce::String state;
-    juce::String output;
-    for (int i = 0; i < arguments.size(); ++i)
-    {
-        if (arguments[i] == "--size" && i + 1 < arguments.size())
-            size = arguments[++i];
-        else if (arguments[i] == "--state" && i + 1 < arguments.size())
-            state = arguments[++i];
-        else if (output.isEmpty() && ! arguments[i].startsWith("--"))
-            output = arguments[i];
-        else
-        {
-            err << "vorel screenshot: unexpected argument '" << arguments[i] << "'\n";
-            return 2;
-        }
-    }
+    const auto& syntax = screenshotCommand();
+    int code = exitOk;
+    const auto parsed = parseArguments(syntax, arguments, out, err, code);
+    if (! parsed)
+        return code;
+
+    const auto size = parsed->has("--size") ? parsed->last("--size") : juce::String("x1");
+    const auto state = parsed->last("--state");
     const juce::StringArray states { "singleBand", "multiBand_0", "multiBand_1", "multiBand_2", "options" };
-    if (output.isEmpty() || ! (size == "x1" || size == "x2" || size == "x4") || (state.isNotEmpty() && ! states.contains(state)))
-    {
-        err << "usage: vorel screenshot --size x1|x2|x4 [--state singleBand|multiBand_0|multiBand_1|multiBand_2|options] OUT.png\n";
-        return 2;
-    }
+    if (parsed->positional.size() != 1)
+        return usageError(syntax, "needs one output file (OUT.png)", err);
+    if (! (size == "x1" || size == "x2" || size == "x4"))
+        return usageError(syntax, "--size is x1, x2 or x4, not \"" + size + "\"", err);
+    if (state.isNotEmpty() && ! states.contains(state))
+        return usageError(syntax, "--state is one of " + states.joinIntoString(", ") + ", not \"" + state + "\"", err);
+    const auto output = parsed->positional[0];
 
     const auto folder = getSharedDataFolder();
     const auto image = state.isEmpty() ? renderGallery(size.toStdString(), folder)

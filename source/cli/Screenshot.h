@@ -1,5 +1,7 @@
 #pragma once
 
+#include "cli/Arguments.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <iosfwd>
@@ -7,6 +9,8 @@
 
 namespace vorel::cli
 {
+const CommandSyntax& screenshotCommand();
+
 /** `vorel screenshot --size x1|x2|x4 [--state STATE] OUT.png`: without a state, a gallery of every
     control drawn from its artwork at that editor size; with one, the real editor in that state. */
 int runScreenshot(const juce::StringArray& arguments, std::ostream& out, std::ostream& err);

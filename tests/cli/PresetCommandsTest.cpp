@@ -143,7 +143,7 @@ TEST_F(PresetCli, BadArgumentsAndFilesGetOneClearLine)
         { { "preset", "make", path("out.qn"), "--set", "Mix" }, 2, "--set needs ID=VALUE" },
         { { "preset", "make", path("out.qn"), "--set", "Mix=2" }, 2, "outside its range" },
         { { "preset", "make", path("out.qn"), "--from", path("damaged.qn") }, 1, "is not a Vorel preset" },
-        { { "preset", "make", path("out.qn"), "--from" }, 2, "--from needs a file" },
+        { { "preset", "make", path("out.qn"), "--from" }, 2, "--from needs a preset file or name" },
         { { "render", path("in.wav"), path("o.wav"), "--preset", path("damaged.qn") }, 1, "is not a Vorel preset" },
         { { "render", path("in.wav"), path("o.wav"), "--preset" }, 2, "--preset needs a preset file" },
     };

@@ -1,5 +1,6 @@
 #include "support/TestEnvironment.h"
 
+#include "core/ParameterValues.h"
 #include "core/VorelAudioProcessor.h"
 
 #include <atomic>
@@ -51,16 +52,13 @@ TemporaryFolder::~TemporaryFolder()
 
 void setParameter(VorelAudioProcessor& processor, const juce::String& id, float value)
 {
-    auto* parameter = processor.getValueTreeState().getParameter(id);
-    jassert(parameter != nullptr);
-    if (parameter != nullptr)
-        parameter->setValueNotifyingHost(parameter->convertTo0to1(value));
+    [[maybe_unused]] const bool found = vorel::parameters::setPlainValue(processor, id, value);
+    jassert(found);
 }
 
 float getParameter(VorelAudioProcessor& processor, const juce::String& id)
 {
-    auto* parameter = processor.getValueTreeState().getParameter(id);
-    return parameter != nullptr ? parameter->convertFrom0to1(parameter->getValue()) : std::nanf("");
+    return vorel::parameters::getPlainValue(processor, id);
 }
 
 void prepare(VorelAudioProcessor& processor, double sampleRate, int blockSize, int channels)

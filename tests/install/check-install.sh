@@ -1,0 +1,71 @@
+#!/usr/bin/env bash
+# Installs the build into a temporary prefix and checks it as a user would meet it: every file
+# where hosts and the programs look for it and nothing else, the installed programs finding their
+# shared data, and the installed VST3 and LV2 bundles loaded by the host test.
+# Usage: check-install.sh BUILD_DIR HOST_TEST_PROGRAM
+set -euo pipefail
+build=$1
+host_tests=$2
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+prefix="$work/prefix"
+export XDG_DATA_HOME="$work/data"
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+cmake --install "$build" --prefix "$prefix" >"$work/install.log" || { cat "$work/install.log"; fail "cmake --install"; }
+
+# Exactly these entries in a folder: no test programs, benchmarks or build leftovers.
+only() {
+    local dir=$1; shift
+    local actual expected
+    actual=$(cd "$prefix/$dir" && ls -A | sort | tr '\n' ' ')
+    expected=$(printf '%s\n' "$@" | sort | tr '\n' ' ')
+    [[ "$actual" == "$expected" ]] || fail "$dir holds: $actual; expected: $expected"
+}
+only . bin lib share
+only bin vorel vorel-standalone
+only lib lv2 vst3
+only lib/vst3 Vorel.vst3
+only lib/lv2 Vorel.lv2
+only share Quelmar applications icons man
+
+for file in \
+    bin/vorel bin/vorel-standalone \
+    lib/vst3/Vorel.vst3/Contents/x86_64-linux/Vorel.so \
+    lib/lv2/Vorel.lv2/libVorel.so lib/lv2/Vorel.lv2/manifest.ttl lib/lv2/Vorel.lv2/dsp.ttl \
+    share/applications/vorel.desktop share/icons/hicolor/scalable/apps/vorel.svg share/man/man1/vorel.1
+do
+    [[ -f "$prefix/$file" ]] || fail "$file is missing"
+done
+[[ -x "$prefix/bin/vorel" && -x "$prefix/bin/vorel-standalone" ]] || fail "the programs are not executable"
+
+# The shared data beside bin/ and in each bundle's resources: the same artwork, presets, manual.
+build_data="$build/share/Quelmar/Vorel"
+for data in share/Quelmar/Vorel lib/vst3/Vorel.vst3/Contents/Resources lib/lv2/Vorel.lv2/Resources; do
+    for part in GUI/Black/x1 GUI/Black/x2 GUI/Black/x4 Presets/Factory Manual; do
+        diff -rq "$build_data/$part" "$prefix/$data/$part" >/dev/null || fail "$data/$part differs from the build's"
+    done
+done
+
+grep -q '^Exec=vorel-standalone %f$' "$prefix/share/applications/vorel.desktop" || fail "the desktop file does not start vorel-standalone"
+if command -v desktop-file-validate >/dev/null; then
+    desktop-file-validate "$prefix/share/applications/vorel.desktop" || fail "desktop-file-validate"
+fi
+if command -v groff >/dev/null; then
+    warnings=$(groff -man -Tutf8 -ww -z "$prefix/share/man/man1/vorel.1" 2>&1)
+    [[ -z "$warnings" ]] || fail "the man page: $warnings"
+fi
+
+# The installed program finds the installed factory presets, by name too.
+vorel="$prefix/bin/vorel"
+"$vorel" --version | grep -q '^vorel [0-9]' || fail "vorel --version"
+list=$("$vorel" preset list)
+grep -q "$prefix/share/Quelmar/Vorel/Presets/Factory/Punchy Drums.qn" <<<"$list" || fail "vorel preset list: $list"
+"$vorel" demo "$work/demo" >/dev/null || fail "vorel demo"
+"$vorel" render "$work/demo/drum-loop.wav" "$work/punchy.wav" --preset "punchy d" >/dev/null || fail "vorel render --preset"
+
+# Hosts load the installed bundles, and their render matches the installed program's.
+"$host_tests" --vst3 "$prefix/lib/vst3/Vorel.vst3" --lv2 "$prefix/lib/lv2/Vorel.lv2" --vorel "$vorel"
+echo "installed into a temporary prefix: files, programs and bundles OK"
