@@ -293,57 +293,76 @@ TEST_P(Host, RenderMatchesTheCommandLine)
     demo.waitForProcessToFinish(60000);
     ASSERT_EQ(demo.getExitCode(), 0u);
     const auto input = folder.getChildFile("drum-loop.wav");
-    const auto cliOutput = folder.getChildFile("cli.wav");
 
-    juce::ChildProcess render;
-    ASSERT_TRUE(render.start(juce::StringArray { vorelProgram.getFullPathName(), "render", input.getFullPathName(),
-                                                 cliOutput.getFullPathName(), "--set", "Transient SB=0.5", "--set",
-                                                 "L/SC=0", "--set", "Threshold=-6", "--block", "512" }));
-    render.waitForProcessToFinish(60000);
-    ASSERT_EQ(render.getExitCode(), 0u) << render.readAllProcessOutput();
-
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> inReader(formats.createReaderFor(input));
-    std::unique_ptr<juce::AudioFormatReader> cliReader(formats.createReaderFor(cliOutput));
-    ASSERT_NE(inReader, nullptr);
-    ASSERT_NE(cliReader, nullptr);
-    const int length = (int) inReader->lengthInSamples;
-    juce::AudioBuffer<float> audio(2, length), expected(2, length);
-    inReader->read(&audio, 0, length, 0, true, true);
-    cliReader->read(&expected, 0, length, 0, true, true);
-
-    auto instance = load(inReader->sampleRate, 512);
-    ASSERT_NE(instance, nullptr);
-    auto setValue = [&](const char* name, float value)
+    // As the command line sets them, and as a host does: normalised. "Oversampling" 4x is choice 2
+    // of 0..3, "True Peak" on is 1.
+    struct Case
     {
-        auto* parameter = dynamic_cast<juce::RangedAudioParameter*>(byName(*instance, name));
-        auto* plain = byName(*instance, name);
-        ASSERT_NE(plain, nullptr);
-        plain->setValueNotifyingHost(parameter != nullptr ? parameter->convertTo0to1(value) : value);
+        const char* name;
+        juce::StringArray cliSettings;
+        std::vector<std::pair<const char*, float>> hostValues;
     };
-    // Preparing may create the instance anew (LV2), so the values follow the prepare.
-    // Normalised values: Transient SB -1..1 -> 0.75; L/SC limiter -> 0; Threshold -6 of -50..0 with skew 2.
-    instance->prepareToPlay(inReader->sampleRate, 512);
-    setValue("Transient SB", 0.75f);
-    setValue("L/SC", 0.0f);
-    // VST3 hosts see the plug-in's own skewed 0..1 range; LV2 ports run linearly over -50..0 dB.
-    setValue("Threshold", GetParam() == Format::vst3 ? std::pow(44.0f / 50.0f, 2.0f) : 44.0f / 50.0f);
-
-    juce::MidiBuffer midi;
-    for (int start = 0; start < length; start += 512)
+    const Case cases[] = { { "defaults", {}, {} },
+                           { "4x oversampling, true peak", { "--set", "Oversampling=4", "--set", "True Peak=1" },
+                             { { "Oversampling", 2.0f / 3.0f }, { "True Peak", 1.0f } } } };
+    for (const auto& c : cases)
     {
-        const int count = std::min(512, length - start);
-        juce::AudioBuffer<float> view(audio.getArrayOfWritePointers(), 2, start, count);
-        instance->processBlock(view, midi);
-    }
+        SCOPED_TRACE(c.name);
+        const auto cliOutput = folder.getChildFile(juce::String("cli ") + c.name + ".wav");
 
-    // The CLI writes 24-bit files: compare within a couple of quantisation steps.
-    double worst = 0.0;
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < length; ++i)
-            worst = std::max(worst, (double) std::abs(audio.getSample(c, i) - expected.getSample(c, i)));
-    EXPECT_LT(worst, 3.0e-7) << "largest difference";
+        juce::StringArray arguments { vorelProgram.getFullPathName(), "render", input.getFullPathName(), cliOutput.getFullPathName(),
+                                      "--set", "Transient SB=0.5", "--set", "L/SC=0", "--set", "Threshold=-6", "--block", "512" };
+        arguments.addArray(c.cliSettings);
+        juce::ChildProcess render;
+        ASSERT_TRUE(render.start(arguments));
+        render.waitForProcessToFinish(60000);
+        ASSERT_EQ(render.getExitCode(), 0u) << render.readAllProcessOutput();
+
+        juce::AudioFormatManager formats;
+        formats.registerBasicFormats();
+        std::unique_ptr<juce::AudioFormatReader> inReader(formats.createReaderFor(input));
+        std::unique_ptr<juce::AudioFormatReader> cliReader(formats.createReaderFor(cliOutput));
+        ASSERT_NE(inReader, nullptr);
+        ASSERT_NE(cliReader, nullptr);
+        const int length = (int) inReader->lengthInSamples;
+        juce::AudioBuffer<float> audio(2, length), expected(2, length);
+        inReader->read(&audio, 0, length, 0, true, true);
+        cliReader->read(&expected, 0, length, 0, true, true);
+
+        auto instance = load(inReader->sampleRate, 512);
+        ASSERT_NE(instance, nullptr);
+        auto setValue = [&](const char* name, float value)
+        {
+            auto* parameter = dynamic_cast<juce::RangedAudioParameter*>(byName(*instance, name));
+            auto* plain = byName(*instance, name);
+            ASSERT_NE(plain, nullptr);
+            plain->setValueNotifyingHost(parameter != nullptr ? parameter->convertTo0to1(value) : value);
+        };
+        // Preparing may create the instance anew (LV2), so the values follow the prepare.
+        // Normalised values: Transient SB -1..1 -> 0.75; L/SC limiter -> 0; Threshold -6 of -50..0 with skew 2.
+        instance->prepareToPlay(inReader->sampleRate, 512);
+        setValue("Transient SB", 0.75f);
+        setValue("L/SC", 0.0f);
+        // VST3 hosts see the plug-in's own skewed 0..1 range; LV2 ports run linearly over -50..0 dB.
+        setValue("Threshold", GetParam() == Format::vst3 ? std::pow(44.0f / 50.0f, 2.0f) : 44.0f / 50.0f);
+        for (const auto& [name, value] : c.hostValues)
+            setValue(name, value);
+
+        juce::MidiBuffer midi;
+        for (int start = 0; start < length; start += 512)
+        {
+            const int count = std::min(512, length - start);
+            juce::AudioBuffer<float> view(audio.getArrayOfWritePointers(), 2, start, count);
+            instance->processBlock(view, midi);
+        }
+
+        // The CLI writes 24-bit files: compare within a couple of quantisation steps.
+        double worst = 0.0;
+        for (int ch = 0; ch < 2; ++ch)
+            for (int i = 0; i < length; ++i)
+                worst = std::max(worst, (double) std::abs(audio.getSample(ch, i) - expected.getSample(ch, i)));
+        EXPECT_LT(worst, 3.0e-7) << "largest difference";
+    }
 }
 
 /** Lets the message loop (and `idle`, the way an LV2 host drives its UIs) run until the screen
