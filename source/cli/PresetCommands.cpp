@@ -2,6 +2,7 @@
 
 #include "cli/Render.h"
 #include "core/VorelAudioProcessor.h"
+#include "dsp/vorel_chain/VorelChain.h"
 #include "presets/PresetFileFormat.h"
 
 #include <ostream>
@@ -123,8 +124,12 @@ int showPreset(const juce::StringArray& arguments, std::ostream& out, std::ostre
         if (ranged == nullptr)
             continue;
         const bool inFile = stored.getChildWithProperty("id", ranged->getParameterID()).isValid();
-        out << ranged->getParameterID() << '\t' << ranged->convertFrom0to1(ranged->getValue()) << '\t'
-            << ranged->getCurrentValueAsText() << (inFile ? "" : "\t(not in the file: default)") << '\n';
+        float plain = ranged->convertFrom0to1(ranged->getValue());
+        // As the command line takes it: "Oversampling" by its factor.
+        if (ranged->getParameterID() == oversamplingParameterId)
+            plain = (float) managers::VorelChain::oversamplingFactors[juce::jlimit(0, 3, juce::roundToInt(plain))];
+        out << ranged->getParameterID() << '\t' << plain << '\t' << ranged->getCurrentValueAsText()
+            << (inFile ? "" : "\t(not in the file: default)") << '\n';
     }
     return exitOk;
 }

@@ -83,6 +83,16 @@ TEST_F(PresetCli, MakeThenShowEveryParameter)
     auto values = shownValues(path("derived.qn"));
     EXPECT_EQ(values["Threshold"], "-6");
     EXPECT_EQ(values["Mix"], "0.5");
+
+    // "Oversampling" goes in and comes out by its factor; anything but 1, 2, 4 or 8 is refused.
+    made = runCli({ "preset", "make", path("os.qn"), "--set", "Oversampling=4", "--set", "True Peak=1" });
+    ASSERT_EQ(made.code, 0) << made.err;
+    values = shownValues(path("os.qn"));
+    EXPECT_EQ(values["Oversampling"], "4");
+    EXPECT_EQ(values["True Peak"], "1");
+    made = runCli({ "preset", "make", path("bad.qn"), "--set", "Oversampling=3" });
+    EXPECT_NE(made.code, 0);
+    EXPECT_TRUE(made.err.contains("not a factor of 1 (off), 2, 4 or 8")) << made.err;
 }
 
 TEST_F(PresetCli, TextPresetsAreCheckedLineByLine)
