@@ -12,6 +12,7 @@
 #include "AudioMeasures.h"
 #include "BenchMaterial.h"
 #include "core/VorelAudioProcessor.h"
+#include "dsp/vorel_chain/VorelChain.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -32,7 +33,7 @@ void set(VorelAudioProcessor& processor, const juce::String& name, float value)
 
 float indexOf(int factor)
 {
-    return (float) (std::find(std::begin(factors), std::end(factors), factor) - std::begin(factors));
+    return (float) managers::VorelChain::oversamplingIndexOf((float) factor);
 }
 
 void prepare(VorelAudioProcessor& processor, double rate, int blockSize)

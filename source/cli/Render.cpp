@@ -52,14 +52,24 @@ juce::String validIds(VorelAudioProcessor& processor)
             ids.add("\"" + ranged->getParameterID() + "\"");
     return ids.joinIntoString(", ");
 }
+
+/** Mono or stereo as the file is, offline, for blocks of `blockSize`. */
+void prepareForRender(VorelAudioProcessor& processor, int channels, double sampleRate, int blockSize)
+{
+    const auto layout = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
+    juce::AudioProcessor::BusesLayout buses;
+    buses.inputBuses.add(layout);
+    buses.outputBuses.add(layout);
+    processor.setBusesLayout(buses);
+    processor.setNonRealtime(true);
+    processor.prepareToPlay(sampleRate, blockSize);
+}
 } // namespace
 
 std::optional<int> oversamplingIndexForFactor(float factor)
 {
-    for (int index = 0; index < (int) std::size(managers::VorelChain::oversamplingFactors); ++index)
-        if (factor == (float) managers::VorelChain::oversamplingFactors[index])
-            return index;
-    return std::nullopt;
+    const int index = managers::VorelChain::oversamplingIndexOf(factor);
+    return index >= 0 ? std::optional<int>(index) : std::nullopt;
 }
 
 std::optional<juce::String> checkParameterValue(VorelAudioProcessor& processor, const juce::String& id, float value)
@@ -103,13 +113,7 @@ juce::AudioBuffer<float> renderBuffer(VorelAudioProcessor& processor, const juce
     const int length = input.getNumSamples();
     const int blockSize = juce::jmax(1, options.blockSize);
 
-    const auto layout = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-    juce::AudioProcessor::BusesLayout buses;
-    buses.inputBuses.add(layout);
-    buses.outputBuses.add(layout);
-    processor.setBusesLayout(buses);
-    processor.setNonRealtime(true);
-    processor.prepareToPlay(sampleRate, blockSize);
+    prepareForRender(processor, channels, sampleRate, blockSize);
 
     const int latency = options.compensate ? processor.getLatencySamples() : 0;
     const int total = length + latency;
@@ -245,13 +249,7 @@ FileRenderResult renderFile(VorelAudioProcessor& processor, const juce::File& in
         stream.release(); // the writer owns it now
     }
 
-    const auto layout = channels == 1 ? juce::AudioChannelSet::mono() : juce::AudioChannelSet::stereo();
-    juce::AudioProcessor::BusesLayout buses;
-    buses.inputBuses.add(layout);
-    buses.outputBuses.add(layout);
-    processor.setBusesLayout(buses);
-    processor.setNonRealtime(true);
-    processor.prepareToPlay(sampleRate, blockSize);
+    prepareForRender(processor, channels, sampleRate, blockSize);
 
     // Output sample n belongs at n - latency: the first `latency` samples are dropped and the
     // input is followed by `latency` samples of silence, so the length stays the same.

@@ -1,3 +1,4 @@
+#include "cli/CliTestSupport.h"
 #include "cli/CommandLine.h"
 #include "cli/DemoLoop.h"
 #include "cli/Render.h"
@@ -13,18 +14,8 @@
 
 namespace
 {
-struct Result
-{
-    int code;
-    juce::String out, err;
-};
-
-Result runCli(const juce::StringArray& arguments)
-{
-    std::ostringstream out, err;
-    const int code = vorel::cli::run(arguments, out, err);
-    return { code, juce::String(out.str()), juce::String(err.str()) };
-}
+using Result = vorel::test::CliResult;
+using vorel::test::runCli;
 
 juce::Array<juce::File> factoryPresets()
 {

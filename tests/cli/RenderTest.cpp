@@ -1,4 +1,5 @@
 // `vorel render` streaming, batches, presets by name, and the command line's help and version.
+#include "cli/CliTestSupport.h"
 #include "cli/CommandLine.h"
 #include "cli/DemoLoop.h"
 #include "cli/Render.h"
@@ -14,18 +15,8 @@
 
 namespace
 {
-struct Result
-{
-    int code;
-    juce::String out, err;
-};
-
-Result runCli(const juce::StringArray& arguments)
-{
-    std::ostringstream out, err;
-    const int code = vorel::cli::run(arguments, out, err);
-    return { code, juce::String(out.str()), juce::String(err.str()) };
-}
+using Result = vorel::test::CliResult;
+using vorel::test::runCli;
 
 juce::AudioFormat* formatFor(juce::AudioFormatManager& formats, const juce::File& file)
 {

@@ -8,6 +8,27 @@ namespace effects
 {
 using zel::lanes::Lanes;
 
+namespace
+{
+/** One second-order TPT section, juce::dsp::LinkwitzRileyFilter's steps term for term:
+    its high, band and low pass outputs for input x, with the section's two states advanced. */
+struct Section
+{
+    Lanes high, band, low;
+};
+
+inline Section runSection(Lanes x, Lanes& sa, Lanes& sb, Lanes g, Lanes r2PlusG, Lanes h) noexcept
+{
+    Section y;
+    y.high = (x - r2PlusG * sa - sb) * h;
+    y.band = g * y.high + sa;
+    sa = g * y.high + y.band;
+    y.low = g * y.band + sb;
+    sb = g * y.band + y.low;
+    return y;
+}
+} // namespace
+
 CrossoverFilter::CrossoverFilter()
 {
     update();
@@ -88,22 +109,14 @@ struct CrossoverPass
     /** juce::dsp::LinkwitzRileyFilter::processSample, term for term. */
     Lanes next(Lanes x) noexcept
     {
-        const Lanes yH = (x - r2PlusG * s1 - s2) * h;
-        const Lanes yB = g * yH + s1;
-        s1 = g * yH + yB;
-        const Lanes yL = g * yB + s2;
-        s2 = g * yB + yL;
+        const Section a = runSection(x, s1, s2, g, r2PlusG, h);
 
         // The all-pass is the first section alone: LP + HP of one section, less its band pass.
         if (allpass)
-            return yL - r2 * yB + yH;
+            return a.low - r2 * a.band + a.high;
 
-        const Lanes yH2 = ((lowpass ? yL : yH) - r2PlusG * s3 - s4) * h;
-        const Lanes yB2 = g * yH2 + s3;
-        s3 = g * yH2 + yB2;
-        const Lanes yL2 = g * yB2 + s4;
-        s4 = g * yB2 + yL2;
-        return lowpass ? yL2 : yH2;
+        const Section b = runSection(lowpass ? a.low : a.high, s3, s4, g, r2PlusG, h);
+        return lowpass ? b.low : b.high;
     }
 
     CrossoverFilter& filter;
@@ -172,24 +185,14 @@ struct PipelinedPair
     template <bool withAllpass>
     Lanes next(Lanes x) noexcept
     {
-        const Lanes yH = (x - r2PlusG * s1 - s2) * h;
-        const Lanes yB = g * yH + s1;
-        s1 = g * yH + yB;
-        const Lanes yL = g * yB + s2;
-        s2 = g * yB + yL;
-
-        LaneMask between = ((LaneMask) yL & lowOut) | ((LaneMask) yH & highOut);
+        const Section a = runSection(x, s1, s2, g, r2PlusG, h);
+        LaneMask between = ((LaneMask) a.low & lowOut) | ((LaneMask) a.high & highOut);
         if constexpr (withAllpass)
-            between |= (LaneMask) (yL - r2 * yB + yH) & allOut;
+            between |= (LaneMask) (a.low - r2 * a.band + a.high) & allOut;
         const Lanes x2 = (Lanes) between;
 
-        const Lanes yH2 = (x2 - r2PlusG * s3 - s4) * h;
-        const Lanes yB2 = g * yH2 + s3;
-        s3 = g * yH2 + yB2;
-        const Lanes yL2 = g * yB2 + s4;
-        s4 = g * yB2 + yL2;
-
-        LaneMask out = ((LaneMask) yL2 & lowOut) | ((LaneMask) yH2 & highOut);
+        const Section b = runSection(x2, s3, s4, g, r2PlusG, h);
+        LaneMask out = ((LaneMask) b.low & lowOut) | ((LaneMask) b.high & highOut);
         if constexpr (withAllpass)
             out |= (LaneMask) x2 & allOut;
         return (Lanes) out;

@@ -10,7 +10,7 @@ void LookAheadBuffer::prepare(double sampleRateToUse, int blockSizeToUse)
 {
     sampleRate = sampleRateToUse;
     blockSize = std::max(0, blockSizeToUse);
-    delaySamples = zel::effects::lookAheadSamples(sampleRate, delayTime, oversampling);
+    delaySamples = zel::effects::lookAheadSamples(sampleRate, delayTime);
     ring.assign((size_t) (blockSize + delaySamples), 0.0f);
     writePosition = 0;
     lastPushedCount = 0;
@@ -25,7 +25,7 @@ void LookAheadBuffer::reset() noexcept
 
 void LookAheadBuffer::shortenDelay(int shorterBy) noexcept
 {
-    const int full = zel::effects::lookAheadSamples(sampleRate, delayTime, oversampling);
+    const int full = zel::effects::lookAheadSamples(sampleRate, delayTime);
     delaySamples = std::max(0, full - std::max(0, shorterBy));
 }
 

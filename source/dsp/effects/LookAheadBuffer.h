@@ -18,9 +18,6 @@ public:
 
     /** The look-ahead time in seconds; takes effect at the next prepare. */
     void setDelayTime(float seconds) noexcept;
-    /** For a limiter running at `factor` times the host's rate: L is then counted as `factor`
-        times the host's whole samples. */
-    void setOversampling(int factor) noexcept { oversampling = factor; }
     /** Back to 0 dB everywhere, as after prepare. */
     void reset() noexcept;
     /** Reads `shorterBy` samples (at most L) sooner than L, without clearing anything: for values
@@ -40,7 +37,6 @@ private:
     double sampleRate = 0.0;
     int blockSize = 0;
     float delayTime = 0.0f;
-    int oversampling = 1;
     int delaySamples = 0;
     int writePosition = 0;
     int lastPushedCount = 0;

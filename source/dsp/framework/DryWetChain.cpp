@@ -30,7 +30,7 @@ void DryWetChain::initialise(juce::AudioProcessor& processor)
     mixSmoother.reset(0);
     mixerSpec = { processor.getSampleRate(), 4096, (juce::uint32) processor.getTotalNumInputChannels() };
     mixer.setWetMixProportion(juce::jlimit(0.0f, 1.0f, mix.value));
-    mixer.setWetLatency(wetLatencySamples(processor.getSampleRate()));
+    applyWetLatency(processor.getSampleRate());
     EffectsChain::initialise(processor);
 }
 
@@ -39,14 +39,19 @@ void DryWetChain::prepareMixer()
     if (mixerSpec.sampleRate <= 0.0 || mixerSpec.numChannels == 0)
         return;
     mixer.prepare(mixerSpec);
-    mixer.setWetLatency(wetLatencySamples(mixerSpec.sampleRate) + (float) extraLatencySamples);
+    applyWetLatency(mixerSpec.sampleRate);
+}
+
+void DryWetChain::applyWetLatency(double sampleRate) noexcept
+{
+    mixer.setWetLatency(wetLatencySamples(sampleRate) + (float) extraLatencySamples);
 }
 
 void DryWetChain::setExtraLatencySamples(int samples) noexcept
 {
     extraLatencySamples = juce::jmax(0, samples);
     if (mixerSpec.sampleRate > 0.0)
-        mixer.setWetLatency(wetLatencySamples(mixerSpec.sampleRate) + (float) extraLatencySamples);
+        applyWetLatency(mixerSpec.sampleRate);
 }
 
 void DryWetChain::prepare(double sampleRate, int maximumBlockSize)

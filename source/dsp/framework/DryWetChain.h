@@ -52,6 +52,8 @@ protected:
 
 private:
     void prepareMixer();
+    /** The dry delay: the wet path's latency at this rate plus the extra samples. */
+    void applyWetLatency(double sampleRate) noexcept;
 };
 } // namespace zel::managers
 

@@ -8,6 +8,7 @@
 #include "services/analysis/WaveformBufferQueueService.h"
 
 #include <atomic>
+#include <iterator>
 #include <string>
 
 namespace managers
@@ -56,6 +57,14 @@ public:
 
     /** The oversampling factors "Oversampling" offers, by choice index. */
     static constexpr int oversamplingFactors[] = { 1, 2, 4, 8 };
+    /** The "Oversampling" choice index of a factor (1, 2, 4 or 8); -1 for anything else. */
+    static int oversamplingIndexOf(float factor) noexcept
+    {
+        for (int index = 0; index < (int) std::size(oversamplingFactors); ++index)
+            if (factor == (float) oversamplingFactors[index])
+                return index;
+        return -1;
+    }
 
     VorelChain(std::shared_ptr<services::WaveformBufferQueueService> waveformQueue,
                std::shared_ptr<services::SpectrumBufferQueueService> spectrumQueue,

@@ -22,10 +22,7 @@ constexpr float offIndex = 0.0f;
 /** The choice index of a factor. */
 float indexOf(int factor)
 {
-    for (int i = 0; i < (int) std::size(managers::VorelChain::oversamplingFactors); ++i)
-        if (managers::VorelChain::oversamplingFactors[i] == factor)
-            return (float) i;
-    return offIndex;
+    return (float) managers::VorelChain::oversamplingIndexOf((float) factor);
 }
 
 juce::AudioBuffer<float> sines(int length, std::initializer_list<double> frequencies, double sampleRate, float amplitude)

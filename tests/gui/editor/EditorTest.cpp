@@ -2,6 +2,7 @@
 #include "core/VorelAudioProcessor.h"
 #include "dsp/vorel_chain/VorelChain.h"
 #include "gui/GuiTestSupport.h"
+#include "gui/editor/EditorTestSupport.h"
 #include "gui/controls/BaseButton.h"
 #include "gui/controls/BaseSlider.h"
 #include "gui/displays/LevelMeter.h"
@@ -42,17 +43,12 @@ struct OpenEditor
     }
     void close() { editor.reset(); }
 
-    std::shared_ptr<zel::components::GUIDefinitionBase> definition() const
-    {
-        return dynamic_cast<gui::definitions::GuiDefinitionMasterComponent&>(*editor).getGuiDefinition();
-    }
+    std::shared_ptr<zel::components::GUIDefinitionBase> definition() const { return tg::definitionOf(*editor); }
 
     template <typename T>
     std::shared_ptr<T> get(const std::string& id) const
     {
-        auto component = definition()->getComponent<T>(id);
-        EXPECT_NE(component, nullptr) << id;
-        return component;
+        return tg::componentOf<T>(*editor, id);
     }
 
     juce::String setting(const char* key) const

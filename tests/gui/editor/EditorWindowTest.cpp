@@ -4,6 +4,7 @@
 
 #include "core/VorelAudioProcessor.h"
 #include "gui/GuiTestSupport.h"
+#include "gui/editor/EditorTestSupport.h"
 #include "gui/controls/BaseButton.h"
 #include "gui/controls/BaseSlider.h"
 #include "gui/displays/WaveformGraph.h"
@@ -38,17 +39,12 @@ struct EditorWindow : ::testing::Test
         editor.reset();
     }
 
-    std::shared_ptr<zel::components::GUIDefinitionBase> definition() const
-    {
-        return dynamic_cast<gui::definitions::GuiDefinitionMasterComponent&>(*editor).getGuiDefinition();
-    }
+    std::shared_ptr<zel::components::GUIDefinitionBase> definition() const { return tg::definitionOf(*editor); }
 
     template <typename T>
     std::shared_ptr<T> get(const std::string& id) const
     {
-        auto component = definition()->getComponent<T>(id);
-        EXPECT_NE(component, nullptr) << id;
-        return component;
+        return tg::componentOf<T>(*editor, id);
     }
 
     /** Everything the processor would store, to tell whether anything changed. */
