@@ -23,7 +23,8 @@ VorelAudioProcessor::VorelAudioProcessor()
 
     services->presets->initialState = services->paramsService->getValueTreeState()->copyState();
 
-    services->paramsService->getValueTreeState()->addParameterListener(bypassParameterId, this);
+    // The oversampling filters' delay is part of the latency; hosts hear of it at once.
+    services->paramsService->getValueTreeState()->addParameterListener(oversamplingId, this);
     bypassParameter = dynamic_cast<juce::AudioParameterBool*>(
         services->paramsService->getValueTreeState()->getParameter(juce::String(bypassParameterId)));
 }
@@ -66,29 +67,32 @@ void VorelAudioProcessor::prepareToPlay(double sampleRate, int maximumExpectedSa
     // The leaves would otherwise prepare themselves for this format on the first block.
     chain->prepareLeavesFor(sampleRate, getTotalNumInputChannels());
 
-    followBypass(bypassParameter == nullptr || bypassParameter->get());
+    followLatency();
 
-    // The host's bypass reads the input back from here, delayed by the latency (whatever the
+    // Both bypasses read the input back from here, delayed by the latency (whatever the
     // oversampling).
     const int historyLength = latencyFor(getSampleRate(), lookAheadSeconds) + chain->getLargestOversamplingLatency() + preparedBlockSize;
     inputHistory.setSize(juce::jmax(2, getTotalNumInputChannels()), historyLength, false, true, false);
     inputHistory.clear();
     historyWrite = 0;
-    hostBypassStep = 1.0f / (float) juce::jmax(1.0, std::ceil(getSampleRate() * hostBypassFadeSeconds));
+    bypassStep = 1.0f / (float) juce::jmax(1.0, std::ceil(getSampleRate() * bypassFadeSeconds));
+    // Playback that starts with "Bypass" off starts with the input, not with a fade from the effect.
+    bypassWeight = effectOn() ? 0.0f : 1.0f;
 }
 
 void VorelAudioProcessor::parameterChanged(const juce::String& parameterID, float newValue)
 {
     // No string is built here: hosts may set parameters on the audio thread.
-    if (parameterID == bypassId)
-        followBypass(newValue != 0.0f);
+    if (parameterID == oversamplingId)
+        followLatency();
+    juce::ignoreUnused(newValue);
 }
 
-void VorelAudioProcessor::followBypass(bool effectOn)
+void VorelAudioProcessor::followLatency()
 {
-    // The effect reports its look-ahead and its oversampling filters' delay; with "Bypass" off
-    // the graph is skipped and adds nothing.
-    const int latency = effectOn ? latencyFor(getSampleRate(), lookAheadSeconds) + chain->getOversamplingLatency() : 0;
+    // One latency whether "Bypass" is on or off: a bypass that changed it would make the host
+    // move the track, an audible jump on every switch.
+    const int latency = latencyFor(getSampleRate(), lookAheadSeconds) + chain->getOversamplingLatency();
     if (latency != reportedLatency)
     {
         reportedLatency = latency;
@@ -126,10 +130,10 @@ void VorelAudioProcessor::process(juce::AudioBuffer<float>& buffer, bool hostByp
     if (numSamples <= 0)
         return;
 
-    // Some wrappers set parameter values without notifying listeners; follow "Bypass" here too,
-    // so the reported latency is right whatever the host.
-    if (bypassParameter != nullptr)
-        followBypass(bypassParameter->get());
+    // Some wrappers set parameter values without notifying listeners; follow the latency here
+    // too, so that it is right whatever the host.
+    followLatency();
+    const bool bypassed = hostBypassed || ! effectOn();
 
     sanitiseInput(buffer, juce::jmin(numInputs, buffer.getNumChannels()), numSamples);
 
@@ -152,7 +156,7 @@ void VorelAudioProcessor::process(juce::AudioBuffer<float>& buffer, bool hostByp
         writeInputHistory(slice, info.numChannels, length);
         chain->updateParameters();
         chain->process(slice, info);
-        mixHostBypass(slice, info.numChannels, length, hostBypassed);
+        mixBypass(slice, info.numChannels, length, bypassed);
     }
 }
 
@@ -171,7 +175,7 @@ void VorelAudioProcessor::writeInputHistory(const juce::AudioBuffer<float>& slic
     }
 }
 
-void VorelAudioProcessor::mixHostBypass(juce::AudioBuffer<float>& slice, int numChannels, int numSamples, bool hostBypassed) noexcept
+void VorelAudioProcessor::mixBypass(juce::AudioBuffer<float>& slice, int numChannels, int numSamples, bool bypassed) noexcept
 {
     const int size = inputHistory.getNumSamples();
     if (size < numSamples || numSamples <= 0)
@@ -179,8 +183,8 @@ void VorelAudioProcessor::mixHostBypass(juce::AudioBuffer<float>& slice, int num
     const int start = historyWrite;
     historyWrite = (historyWrite + numSamples) % size;
 
-    const float target = hostBypassed ? 1.0f : 0.0f;
-    if (hostBypassWeight == 0.0f && target == 0.0f)
+    const float target = bypassed ? 1.0f : 0.0f;
+    if (bypassWeight == 0.0f && target == 0.0f)
         return; // the effect alone
 
     // The slice was written at `start`; the delayed input is `latency` samples before it.
@@ -188,14 +192,14 @@ void VorelAudioProcessor::mixHostBypass(juce::AudioBuffer<float>& slice, int num
     const int channels = juce::jmin(numChannels, inputHistory.getNumChannels());
     for (int i = 0; i < numSamples; ++i)
     {
-        hostBypassWeight = target > hostBypassWeight ? juce::jmin(target, hostBypassWeight + hostBypassStep)
-                                                     : juce::jmax(target, hostBypassWeight - hostBypassStep);
+        bypassWeight = target > bypassWeight ? juce::jmin(target, bypassWeight + bypassStep)
+                                             : juce::jmax(target, bypassWeight - bypassStep);
         const int read = (start + i - latency + size) % size;
         for (int c = 0; c < channels; ++c)
         {
             float& out = slice.getWritePointer(c)[i];
             const float dry = inputHistory.getReadPointer(c)[read];
-            out = hostBypassWeight == 1.0f ? dry : out + (dry - out) * hostBypassWeight;
+            out = bypassWeight == 1.0f ? dry : out + (dry - out) * bypassWeight;
         }
     }
 }

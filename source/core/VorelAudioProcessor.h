@@ -30,11 +30,11 @@ public:
     using juce::AudioProcessor::processBlock;
     /** The host's own bypass: the input, delayed by the reported latency so that the track stays
         in time. The graph keeps running unheard, so that leaving the bypass is seamless; both
-        ways the output crossfades over hostBypassFadeSeconds. */
+        ways the output crossfades over bypassFadeSeconds. "Bypass" off does the same. */
     void processBlockBypassed(juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi) override;
     using juce::AudioProcessor::processBlockBypassed;
 
-    static constexpr double hostBypassFadeSeconds = 0.005;
+    static constexpr double bypassFadeSeconds = 0.005;
 
     double getTailLengthSeconds() const override { return 0.0; }
     bool acceptsMidi() const override { return false; }
@@ -70,11 +70,13 @@ public:
 
 private:
     void process(juce::AudioBuffer<float>& buffer, bool hostBypassed);
-    void followBypass(bool effectOn);
+    /** Reports the look-ahead plus the chosen oversampling's filter delay, bypassed or not. */
+    void followLatency();
+    bool effectOn() const noexcept { return bypassParameter == nullptr || bypassParameter->get(); }
     /** Keeps the last input samples, then replaces the slice by the effect's output crossfaded
-        with the input delayed by the reported latency, as far as the host's bypass asks. */
+        with the input delayed by the reported latency, as far as a bypass asks. */
     void writeInputHistory(const juce::AudioBuffer<float>& slice, int numChannels, int numSamples) noexcept;
-    void mixHostBypass(juce::AudioBuffer<float>& slice, int numChannels, int numSamples, bool hostBypassed) noexcept;
+    void mixBypass(juce::AudioBuffer<float>& slice, int numChannels, int numSamples, bool bypassed) noexcept;
     void setLatencyIfChanged(int samples);
     static void sanitiseInput(juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
 
@@ -82,11 +84,11 @@ private:
     float lookAheadSeconds = 0.005f;
     int reportedLatency = -1;
     std::string bypassParameterId { "Bypass" };
-    juce::String bypassId { "Bypass" }; // built once: the audio thread compares with it
+    juce::String oversamplingId { "Oversampling" }; // built once: the audio thread compares with it
     juce::AudioBuffer<float> inputHistory; // the last inputs, a ring of latency + slice length
     int historyWrite = 0;
-    float hostBypassWeight = 0.0f; // 0: the effect is heard, 1: the delayed input
-    float hostBypassStep = 1.0f;
+    float bypassWeight = 0.0f; // 0: the effect is heard, 1: the delayed input
+    float bypassStep = 1.0f;
     std::shared_ptr<containers::ServiceContainer> services;
     std::shared_ptr<managers::VorelChain> chain;
     int preparedBlockSize = 0;

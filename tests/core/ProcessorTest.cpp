@@ -37,28 +37,25 @@ TEST(Processor, LatencyFollowsSampleRate)
     }
 }
 
-TEST(Processor, BypassSwitchesLatency)
+// "Bypass" keeps the latency, so the host never moves the track when it is switched; only the
+// rate and "Oversampling" change it.
+TEST(Processor, BypassKeepsTheLatency)
 {
     VorelAudioProcessor processor;
     prepare(processor, 48000.0, 256);
     ASSERT_EQ(processor.getLatencySamples(), 240);
 
     setParameter(processor, "Bypass", 0.0f);
-    EXPECT_EQ(processor.getLatencySamples(), 0);
+    EXPECT_EQ(processor.getLatencySamples(), 240);
     prepare(processor, 44100.0, 256);
-    EXPECT_EQ(processor.getLatencySamples(), 0) << "a prepare while bypassed keeps zero latency";
-
+    EXPECT_EQ(processor.getLatencySamples(), 220) << "a prepare while bypassed follows the rate";
     setParameter(processor, "Bypass", 1.0f);
     EXPECT_EQ(processor.getLatencySamples(), 220);
 
-    // Parameter ids are exact: only "Bypass" moves the latency.
-    processor.parameterChanged("Bypass", 0.0f);
-    EXPECT_EQ(processor.getLatencySamples(), 0);
-    processor.parameterChanged("Bypass", 1.0f);
-    EXPECT_EQ(processor.getLatencySamples(), 220);
-    for (const char* id : { "bypass", "Mix" })
+    // Parameter ids are exact: only "Oversampling" moves the latency.
+    for (const char* id : { "oversampling", "Bypass", "Mix" })
     {
-        processor.parameterChanged(id, 0.0f);
+        processor.parameterChanged(id, 3.0f);
         EXPECT_EQ(processor.getLatencySamples(), 220) << id;
     }
 }
@@ -87,24 +84,34 @@ TEST(Processor, BusLayouts)
     }
 }
 
-TEST(Processor, BypassedPathIsSampleExactPassThrough)
+// With "Bypass" off from the start, the output is the input delayed by the latency, sample for
+// sample, whatever the settings, the rate and the oversampling.
+TEST(Processor, BypassedPathIsTheDelayedInput)
 {
-    VorelAudioProcessor processor;
-    prepare(processor, 48000.0, 128);
-    setParameter(processor, "Bypass", 0.0f);
-    setParameter(processor, "Input Gain", 10.0f);
+    for (const double rate : { 44100.0, 96000.0 })
+        for (const float oversampling : { 0.0f, 3.0f })
+        {
+            SCOPED_TRACE(juce::String(rate) + " Hz, oversampling choice " + juce::String(oversampling));
+            VorelAudioProcessor processor;
+            setParameter(processor, "Bypass", 0.0f);
+            setParameter(processor, "Input Gain", 10.0f);
+            setParameter(processor, "Oversampling", oversampling);
+            prepare(processor, rate, 128);
+            const int latency = processor.getLatencySamples();
+            ASSERT_GT(latency, 0);
 
-    juce::AudioBuffer<float> buffer(2, 1000);
-    juce::Random random(1);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            buffer.setSample(c, i, random.nextFloat() * 2.0f - 1.0f);
-    juce::AudioBuffer<float> original(buffer);
+            juce::AudioBuffer<float> buffer(2, 3000);
+            juce::Random random(1);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    buffer.setSample(c, i, random.nextFloat() * 2.0f - 1.0f);
+            juce::AudioBuffer<float> original(buffer);
 
-    vorel::test::processInBlocks(processor, buffer, 128);
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < buffer.getNumSamples(); ++i)
-            ASSERT_EQ(buffer.getSample(c, i), original.getSample(c, i));
+            vorel::test::processInBlocks(processor, buffer, 128);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    ASSERT_EQ(buffer.getSample(c, i), i < latency ? 0.0f : original.getSample(c, i - latency)) << c << " " << i;
+        }
 }
 
 TEST(Processor, ExtraOutputChannelsAreCleared)

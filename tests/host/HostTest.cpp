@@ -191,10 +191,11 @@ TEST_P(Host, LayoutsAndLatency)
         EXPECT_EQ(instance->getLatencySamples(), latency) << rate;
     }
 
+    // "Bypass" keeps the latency, so the host never has to move the track.
     instance->prepareToPlay(48000.0, 512);
     set(*instance, "Bypass", 0.0f);
     settle(*instance);
-    EXPECT_EQ(instance->getLatencySamples(), 0);
+    EXPECT_EQ(instance->getLatencySamples(), 240);
     set(*instance, "Bypass", 1.0f);
     settle(*instance);
     EXPECT_EQ(instance->getLatencySamples(), 240);
@@ -253,34 +254,45 @@ TEST_P(Host, StateRoundTripIntoASecondInstance)
     EXPECT_EQ(second2, second1);
 }
 
-TEST_P(Host, HostBypassKeepsTheTrackInTime)
+TEST_P(Host, BypassKeepsTheTrackInTime)
 {
-    // The format's own bypass (the host's, beside the plug-in's "Bypass") plays the input delayed
+    // The format's own bypass (the host's) and the plug-in's "Bypass" both play the input delayed
     // by the latency the plug-in reports, so a bypassed track stays in time with the session.
-    auto instance = load(48000.0, 512);
-    ASSERT_NE(instance, nullptr);
-    instance->prepareToPlay(48000.0, 512);
-    settle(*instance);
-    auto* bypass = instance->getBypassParameter();
-    ASSERT_NE(bypass, nullptr);
-    bypass->setValueNotifyingHost(1.0f);
-    settle(*instance); // the switch cross-fades over a few milliseconds of the silent blocks
-    const int latency = instance->getLatencySamples();
-    ASSERT_EQ(latency, 240);
-
-    juce::AudioBuffer<float> audio(2, 4096);
-    audio.clear();
-    audio.setSample(0, 100, 0.5f);
-    audio.setSample(1, 100, 0.5f);
-    juce::MidiBuffer midi;
-    for (int start = 0; start < audio.getNumSamples(); start += 512)
+    for (const bool host : { true, false })
     {
-        juce::AudioBuffer<float> view(audio.getArrayOfWritePointers(), 2, start, 512);
-        instance->processBlock(view, midi);
+        SCOPED_TRACE(host ? "host bypass" : "\"Bypass\" off");
+        auto instance = load(48000.0, 512);
+        ASSERT_NE(instance, nullptr);
+        instance->prepareToPlay(48000.0, 512);
+        settle(*instance);
+        if (host)
+        {
+            auto* bypass = instance->getBypassParameter();
+            ASSERT_NE(bypass, nullptr);
+            bypass->setValueNotifyingHost(1.0f);
+        }
+        else
+        {
+            set(*instance, "Bypass", 0.0f);
+        }
+        settle(*instance); // the switch cross-fades over a few milliseconds of the silent blocks
+        const int latency = instance->getLatencySamples();
+        ASSERT_EQ(latency, 240);
+
+        juce::AudioBuffer<float> audio(2, 4096);
+        audio.clear();
+        audio.setSample(0, 100, 0.5f);
+        audio.setSample(1, 100, 0.5f);
+        juce::MidiBuffer midi;
+        for (int start = 0; start < audio.getNumSamples(); start += 512)
+        {
+            juce::AudioBuffer<float> view(audio.getArrayOfWritePointers(), 2, start, 512);
+            instance->processBlock(view, midi);
+        }
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < audio.getNumSamples(); ++i)
+                ASSERT_NEAR(audio.getSample(c, i), i == 100 + latency ? 0.5f : 0.0f, 1.0e-6f) << c << " " << i;
     }
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < audio.getNumSamples(); ++i)
-            ASSERT_NEAR(audio.getSample(c, i), i == 100 + latency ? 0.5f : 0.0f, 1.0e-6f) << c << " " << i;
 }
 
 TEST_P(Host, RenderMatchesTheCommandLine)

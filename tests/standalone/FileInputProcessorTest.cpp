@@ -33,7 +33,8 @@ void writeWav(const juce::File& file, const juce::AudioBuffer<float>& buffer, do
     writer->writeFromAudioSampleBuffer(buffer, 0, buffer.getNumSamples());
 }
 
-/** The app's chain: the file player in front of Vorel, bypassed so that the output is the input. */
+/** The app's chain: the file player in front of Vorel, bypassed so that the output is the input,
+    delayed by Vorel's latency. */
 struct Player : ::testing::Test
 {
     vorel::test::TemporaryFolder temp;
@@ -48,14 +49,17 @@ struct Player : ::testing::Test
         input.prepareToPlay(rate, block);
     }
 
-    /** Runs `length` samples of device input through, a block at a time, as JUCE's player does. */
+    /** Runs `length` samples of device input through, a block at a time, as JUCE's player does,
+        and then as much again as Vorel's latency, which is taken off the front of what it
+        returns: sample n of the result is what the chain made of input sample n. */
     juce::AudioBuffer<float> run(int length, int block = 256)
     {
-        juce::AudioBuffer<float> out(2, length);
+        const int latency = vorel.getLatencySamples();
+        juce::AudioBuffer<float> out(2, length + latency);
         juce::MidiBuffer midi;
-        for (int start = 0; start < length; start += block)
+        for (int start = 0; start < out.getNumSamples(); start += block)
         {
-            const int count = std::min(block, length - start);
+            const int count = std::min(block, out.getNumSamples() - start);
             juce::AudioBuffer<float> buffer(2, count);
             for (int c = 0; c < 2; ++c)
                 juce::FloatVectorOperations::fill(buffer.getWritePointer(c), deviceInput, count);
@@ -64,7 +68,10 @@ struct Player : ::testing::Test
             for (int c = 0; c < 2; ++c)
                 out.copyFrom(c, start, buffer, c, 0, count);
         }
-        return out;
+        juce::AudioBuffer<float> inTime(2, length);
+        for (int c = 0; c < 2; ++c)
+            inTime.copyFrom(c, 0, out, c, latency, length);
+        return inTime;
     }
 
     juce::File file(const char* name, const juce::AudioBuffer<float>& content, double rate)

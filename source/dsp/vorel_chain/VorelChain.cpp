@@ -168,7 +168,9 @@ void VorelChain::initialise(juce::AudioProcessor& processor)
         ->addElement(mixId, dryWetGlobal)
         ->addElement(gainOutputId, gainOutput);
 
-    addElement(rootId, root, bypass.parameter, false);
+    // "Bypass" does not gate the graph: the processor crossfades to the delayed input and the
+    // graph keeps running unheard, so that switching back replays nothing.
+    addElement(rootId, root);
 
     mixChain = dryWetGlobal;
 

@@ -15,7 +15,8 @@ namespace managers
 {
 /** The product's processing graph and the root node the processor drives:
     input gain -> input waveform -> [Mix: single/multi-band shaping -> NYC -> presence/air ->
-    limiter or soft clipper -> output waveform] -> output gain, all skipped while "Bypass" is false. */
+    limiter or soft clipper -> output waveform] -> output gain. It runs whatever "Bypass" says (the
+    processor plays the delayed input instead); "Bypass" off only stops the spectrum feed. */
 class VorelChain : public zel::managers::EffectsChain
 {
 public:

@@ -313,8 +313,8 @@ TEST(AudioPath, ProcessingAllocatesNothingAfterPrepare)
         juce::AudioBuffer<float> block(2, 512);
 
         // Every switch flips while counting, as a host may flip them on the audio thread: paths
-        // cross-fade, bands come and go, the latency follows "Bypass". The parameters are looked
-        // up before counting starts.
+        // cross-fade, bands come and go, "Bypass" fades to the delayed input, the latency follows
+        // "Oversampling". The parameters are looked up before counting starts.
         std::vector<juce::RangedAudioParameter*> switches;
         for (const char* id : { "Bypass", "L/SC", "Single/Multi", "Solo Button 1", "Mute Button 1", "Off Param 1", "Solo Button 2",
                                 "Mute Button 2", "Off Param 2", "Solo Button 3", "Mute Button 3", "Off Param 3", "True Peak",

@@ -76,7 +76,8 @@ TEST(Oversampling, LatencyAndMixStayInTime)
     }
 }
 
-// The host is told when the setting changes the latency, and the host's bypass keeps it.
+// The host is told when the setting changes the latency, at once, before any block; "Bypass" off
+// and the host's bypass keep it.
 TEST(Oversampling, LatencyFollowsTheSetting)
 {
     VorelAudioProcessor processor;
@@ -87,12 +88,17 @@ TEST(Oversampling, LatencyFollowsTheSetting)
     for (const int factor : { 1, 4, 8, 2, 1 })
     {
         setParameter(processor, "Oversampling", indexOf(factor));
-        block.clear();
-        processor.processBlock(block, midi);
         seen.push_back(processor.getLatencySamples());
-        block.clear();
-        processor.processBlockBypassed(block, midi);
-        EXPECT_EQ(processor.getLatencySamples(), seen.back());
+        for (const float effectOn : { 0.0f, 1.0f })
+        {
+            setParameter(processor, "Bypass", effectOn);
+            block.clear();
+            processor.processBlock(block, midi);
+            EXPECT_EQ(processor.getLatencySamples(), seen.back());
+            block.clear();
+            processor.processBlockBypassed(block, midi);
+            EXPECT_EQ(processor.getLatencySamples(), seen.back());
+        }
     }
     EXPECT_EQ(seen.front(), 240);
     EXPECT_EQ(seen.back(), 240);

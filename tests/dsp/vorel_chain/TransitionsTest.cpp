@@ -249,8 +249,8 @@ TEST(Transitions, SwitchingPathsIsSeamless)
 }
 
 // An impulse comes out exactly at the reported latency, as one sample, through the wet path, the
-// dry path, their mix, and the host's own bypass; at rates where 5 ms is not a whole number of
-// samples too. "Mix" is in force from the first sample, so the impulse can come early.
+// dry path, their mix, the host's own bypass and "Bypass" off; at rates where 5 ms is not a whole
+// number of samples too. "Mix" is in force from the first sample, so the impulse can come early.
 TEST(Transitions, ImpulseLandsAtTheReportedLatency)
 {
     struct Path
@@ -258,8 +258,13 @@ TEST(Transitions, ImpulseLandsAtTheReportedLatency)
         const char* name;
         float mix;
         bool hostBypassed;
+        float effectOn;
     };
-    const Path paths[] = { { "wet", 1.0f, false }, { "dry", 0.0f, false }, { "half", 0.5f, false }, { "host bypass", 0.3f, true } };
+    const Path paths[] = { { "wet", 1.0f, false, 1.0f },
+                           { "dry", 0.0f, false, 1.0f },
+                           { "half", 0.5f, false, 1.0f },
+                           { "host bypass", 0.3f, true, 1.0f },
+                           { "Bypass off", 0.3f, false, 0.0f } };
 
     for (const double rate : { 22050.0, 44100.0, 48000.0, 96000.0 })
         for (const auto& path : paths)
@@ -267,6 +272,7 @@ TEST(Transitions, ImpulseLandsAtTheReportedLatency)
             SCOPED_TRACE(juce::String(rate) + " Hz, " + path.name);
             VorelAudioProcessor processor;
             setParameter(processor, "Mix", path.mix);
+            setParameter(processor, "Bypass", path.effectOn);
             prepare(processor, rate, 128);
             const int at = path.hostBypassed ? 1000 : 10; // the host's bypass fades in over 5 ms
             juce::AudioBuffer<float> buffer(2, 8192);
@@ -282,26 +288,65 @@ TEST(Transitions, ImpulseLandsAtTheReportedLatency)
         }
 }
 
-// Entering and leaving the host's bypass on a steady sine: the output keeps the sine's shape
-// (the effect and the delayed input are in time, so the crossfade has nothing to smooth over) and,
-// once in, is exactly the input delayed by the latency.
-TEST(Transitions, HostBypassIsSeamlessBothWays)
+// An impulse is in the look-ahead when "Bypass" goes off, and "Bypass" comes back on long after
+// it has left: it is heard once, in time, and the effect does not play it again.
+TEST(Transitions, BypassReplaysNothing)
+{
+    for (const int factor : { 1, 4 })
+    {
+        SCOPED_TRACE("oversampling " + juce::String(factor));
+        VorelAudioProcessor processor;
+        setParameter(processor, "Oversampling", (float) managers::VorelChain::oversamplingIndexOf((float) factor));
+        prepare(processor, 48000.0, 64);
+        juce::AudioBuffer<float> buffer(2, 6400);
+        buffer.clear();
+        buffer.setSample(0, 100, 0.5f);
+        buffer.setSample(1, 100, 0.5f);
+        processWith(processor, buffer, 64, [&](int n) {
+            if (n == 2)
+                setParameter(processor, "Bypass", 0.0f);
+            if (n == 40)
+                setParameter(processor, "Bypass", 1.0f);
+        });
+
+        const int latency = processor.getLatencySamples();
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            ASSERT_NEAR(buffer.getSample(0, i), i == 100 + latency ? 0.5f : 0.0f, 1.0e-3f) << "sample " << i;
+    }
+}
+
+// Entering and leaving a bypass, the host's or "Bypass" off, on a steady sine: the output keeps
+// the sine's shape (the effect and the delayed input are in time, so the crossfade has nothing to
+// smooth over) and, once in, is exactly the input delayed by the latency, which does not change.
+TEST(Transitions, BypassIsSeamlessBothWays)
 {
     constexpr double rate = 48000.0;
     constexpr int blockSize = 64;
     const float amplitude = 0.25f;
-    VorelAudioProcessor processor;
-    prepare(processor, rate, blockSize);
-    const auto input = sine(48000, 440.0, rate, amplitude);
-    auto buffer = input;
-    const int enter = 200, leave = 400;
-    processWith(processor, buffer, blockSize, [](int) {}, [&](int n) { return n >= enter && n < leave; });
+    for (const bool host : { true, false })
+    {
+        SCOPED_TRACE(host ? "host bypass" : "\"Bypass\" off");
+        VorelAudioProcessor processor;
+        prepare(processor, rate, blockSize);
+        const int latency = processor.getLatencySamples();
+        const auto input = sine(48000, 440.0, rate, amplitude);
+        auto buffer = input;
+        const int enter = 200, leave = 400;
+        const auto inBypass = [&](int n) { return n >= enter && n < leave; };
+        processWith(
+            processor, buffer, blockSize,
+            [&](int n) {
+                if (! host)
+                    setParameter(processor, "Bypass", inBypass(n) ? 0.0f : 1.0f);
+                ASSERT_EQ(processor.getLatencySamples(), latency);
+            },
+            [&](int n) { return host && inBypass(n); });
 
-    const int latency = processor.getLatencySamples();
-    const float sineStep = 2.0f * amplitude * (float) std::sin(juce::MathConstants<double>::pi * 440.0 / rate);
-    EXPECT_LE(largestStep(buffer, latency + 64, buffer.getNumSamples()), sineStep * 1.01f);
-    for (int i = enter * blockSize + 480; i < leave * blockSize; ++i)
-        ASSERT_EQ(buffer.getSample(0, i), input.getSample(0, i - latency)) << i;
+        const float sineStep = 2.0f * amplitude * (float) std::sin(juce::MathConstants<double>::pi * 440.0 / rate);
+        EXPECT_LE(largestStep(buffer, latency + 64, buffer.getNumSamples()), sineStep * 1.01f);
+        for (int i = enter * blockSize + 480; i < leave * blockSize; ++i)
+            ASSERT_EQ(buffer.getSample(0, i), input.getSample(0, i - latency)) << i;
+    }
 }
 
 // Values set before playback are in force from the first sample (an offline render starts with
