@@ -23,8 +23,6 @@ VorelAudioProcessor::VorelAudioProcessor()
 
     services->presets->initialState = services->paramsService->getValueTreeState()->copyState();
 
-    // The oversampling filters' delay is part of the latency; hosts hear of it at once.
-    services->paramsService->getValueTreeState()->addParameterListener(oversamplingId, this);
     bypassParameter = dynamic_cast<juce::AudioParameterBool*>(
         services->paramsService->getValueTreeState()->getParameter(juce::String(bypassParameterId)));
 }
@@ -80,14 +78,6 @@ void VorelAudioProcessor::prepareToPlay(double sampleRate, int maximumExpectedSa
     bypassWeight = effectOn() ? 0.0f : 1.0f;
 }
 
-void VorelAudioProcessor::parameterChanged(const juce::String& parameterID, float newValue)
-{
-    // No string is built here: hosts may set parameters on the audio thread.
-    if (parameterID == oversamplingId)
-        followLatency();
-    juce::ignoreUnused(newValue);
-}
-
 void VorelAudioProcessor::followLatency()
 {
     // One latency whether "Bypass" is on or off: a bypass that changed it would make the host
@@ -130,8 +120,8 @@ void VorelAudioProcessor::process(juce::AudioBuffer<float>& buffer, bool hostByp
     if (numSamples <= 0)
         return;
 
-    // Some wrappers set parameter values without notifying listeners; follow the latency here
-    // too, so that it is right whatever the host.
+    // "Oversampling" may have moved since the last block, on any thread: the host hears of the
+    // new latency with this block.
     followLatency();
     const bool bypassed = hostBypassed || ! effectOn();
 

@@ -16,8 +16,7 @@ class VorelChain;
 /** The plug-in's processor: owns the services and the processing graph, hands every block to
     the graph and reports the look-ahead as latency. */
 class VorelAudioProcessor : public juce::AudioProcessor,
-                            public PluginProcessorEvents,
-                            public juce::AudioProcessorValueTreeState::Listener
+                            public PluginProcessorEvents
 {
 public:
     VorelAudioProcessor();
@@ -54,7 +53,6 @@ public:
     void getStateInformation(juce::MemoryBlock& destData) override;
     void setStateInformation(const void* data, int sizeInBytes) override;
 
-    void parameterChanged(const juce::String& parameterID, float newValue) override;
     void setGuiState(const std::string& name) override { lastGuiState = name; }
 
     /** Look-ahead latency in samples at a sample rate: the whole part of sr x 0.005. */
@@ -70,7 +68,9 @@ public:
 
 private:
     void process(juce::AudioBuffer<float>& buffer, bool hostBypassed);
-    /** Reports the look-ahead plus the chosen oversampling's filter delay, bypassed or not. */
+    /** Reports the look-ahead plus the chosen oversampling's filter delay, bypassed or not. Only
+        prepareToPlay and the audio thread call it, never both at once, so the reported figure
+        has one writer whichever thread automates "Oversampling". */
     void followLatency();
     bool effectOn() const noexcept { return bypassParameter == nullptr || bypassParameter->get(); }
     /** Keeps the last input samples, then replaces the slice by the effect's output crossfaded
@@ -84,7 +84,6 @@ private:
     float lookAheadSeconds = 0.005f;
     int reportedLatency = -1;
     std::string bypassParameterId { "Bypass" };
-    juce::String oversamplingId { "Oversampling" }; // built once: the audio thread compares with it
     juce::AudioBuffer<float> inputHistory; // the last inputs, a ring of latency + slice length
     int historyWrite = 0;
     float bypassWeight = 0.0f; // 0: the effect is heard, 1: the delayed input

@@ -44,20 +44,17 @@ TEST(Processor, BypassKeepsTheLatency)
     VorelAudioProcessor processor;
     prepare(processor, 48000.0, 256);
     ASSERT_EQ(processor.getLatencySamples(), 240);
+    juce::AudioBuffer<float> block(2, 256);
+    juce::MidiBuffer midi;
 
     setParameter(processor, "Bypass", 0.0f);
+    processor.processBlock(block, midi);
     EXPECT_EQ(processor.getLatencySamples(), 240);
     prepare(processor, 44100.0, 256);
     EXPECT_EQ(processor.getLatencySamples(), 220) << "a prepare while bypassed follows the rate";
     setParameter(processor, "Bypass", 1.0f);
+    processor.processBlock(block, midi);
     EXPECT_EQ(processor.getLatencySamples(), 220);
-
-    // Parameter ids are exact: only "Oversampling" moves the latency.
-    for (const char* id : { "oversampling", "Bypass", "Mix" })
-    {
-        processor.parameterChanged(id, 3.0f);
-        EXPECT_EQ(processor.getLatencySamples(), 220) << id;
-    }
 }
 
 TEST(Processor, BusLayouts)

@@ -195,7 +195,7 @@ TEST(Stress, AutomationFromAnotherThread)
                         auto* parameter = parameters[random.nextInt(parameters.size())];
                         auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter);
                         const auto id = ranged != nullptr ? ranged->getParameterID() : juce::String();
-                        if (id != "Single/Multi" && id != "L/SC" && id != "Bypass")
+                        if (id != "Single/Multi" && id != "L/SC")
                             parameter->setValueNotifyingHost(random.nextFloat());
                         std::this_thread::yield();
                     }

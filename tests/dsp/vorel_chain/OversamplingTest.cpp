@@ -76,8 +76,8 @@ TEST(Oversampling, LatencyAndMixStayInTime)
     }
 }
 
-// The host is told when the setting changes the latency, at once, before any block; "Bypass" off
-// and the host's bypass keep it.
+// The host is told when the setting changes the latency, with the next block; "Bypass" off and
+// the host's bypass keep it.
 TEST(Oversampling, LatencyFollowsTheSetting)
 {
     VorelAudioProcessor processor;
@@ -88,6 +88,8 @@ TEST(Oversampling, LatencyFollowsTheSetting)
     for (const int factor : { 1, 4, 8, 2, 1 })
     {
         setParameter(processor, "Oversampling", indexOf(factor));
+        block.clear();
+        processor.processBlock(block, midi);
         seen.push_back(processor.getLatencySamples());
         for (const float effectOn : { 0.0f, 1.0f })
         {
