@@ -4,23 +4,106 @@
 
 namespace zel::managers
 {
+void EffectsChainElement::prepareFade(double sampleRate) noexcept
+{
+    weight = isActive() ? 1.0f : 0.0f;
+    step = fades() && sampleRate > 0.0 ? 1.0f / (float) juce::jmax(1.0, std::ceil(sampleRate * fadeSeconds)) : 1.0f;
+}
+
+bool EffectsChainElement::nextRamp(float* rampOut, int numSamples) noexcept
+{
+    const float target = isActive() ? 1.0f : 0.0f;
+    if (weight == target)
+        return false;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        weight = target > weight ? juce::jmin(target, weight + step) : juce::jmax(target, weight - step);
+        rampOut[i] = weight;
+    }
+    return true;
+}
+
 void EffectsChain::process(juce::AudioBuffer<float>& buffer, const ProcessorInfo& info)
 {
     for (const auto& element : elements)
-        if (element->second->isActive())
-            element->second->node->process(buffer, info);
+    {
+        auto& entry = *element->second;
+        if (entry.fades() && ! ramp.empty())
+            processFading(entry, buffer, info);
+        else if (entry.isActive())
+            entry.node->process(buffer, info);
+    }
+}
+
+void EffectsChain::processFading(EffectsChainElement& element, juce::AudioBuffer<float>& buffer, const ProcessorInfo& info)
+{
+    const int numSamples = buffer.getNumSamples();
+    const int numChannels = buffer.getNumChannels();
+    if (numSamples > (int) ramp.size() || numChannels > unprocessed.getNumChannels())
+    {
+        if (element.isActive()) // not prepared for this block: switch at once
+            element.node->process(buffer, info);
+        return;
+    }
+
+    const bool heard = element.isActive();
+    if (heard && element.weight == 1.0f)
+    {
+        element.node->process(buffer, info);
+        return;
+    }
+
+    // The node runs on the block; what leaves is the input, or a fade between the two.
+    for (int c = 0; c < numChannels; ++c)
+        unprocessed.copyFrom(c, 0, buffer, c, 0, numSamples);
+    element.node->process(buffer, info);
+
+    if (! element.nextRamp(ramp.data(), numSamples))
+    {
+        for (int c = 0; c < numChannels; ++c) // at rest, skipped
+            buffer.copyFrom(c, 0, unprocessed, c, 0, numSamples);
+        return;
+    }
+    for (int c = 0; c < numChannels; ++c)
+    {
+        float* out = buffer.getWritePointer(c);
+        const float* dry = unprocessed.getReadPointer(c);
+        for (int i = 0; i < numSamples; ++i)
+            out[i] = dry[i] + (out[i] - dry[i]) * ramp[(size_t) i];
+    }
 }
 
 void EffectsChain::prepare(double sampleRate, int maximumBlockSize)
 {
     for (const auto& element : elements)
         element->second->node->prepare(sampleRate, maximumBlockSize);
+    prepareFades(sampleRate, maximumBlockSize);
+}
+
+void EffectsChain::prepareFades(double sampleRate, int maximumBlockSize)
+{
+    bool anyFade = false;
+    for (const auto& element : elements)
+    {
+        element->second->prepareFade(sampleRate);
+        anyFade |= element->second->fades();
+    }
+    const int samples = anyFade ? juce::jmax(1, maximumBlockSize) : 0;
+    unprocessed.setSize(anyFade ? maxFadeChannels : 0, samples);
+    ramp.assign((size_t) samples, 1.0f);
+}
+
+void EffectsChain::snapFades() noexcept
+{
+    for (const auto& element : elements)
+        element->second->weight = element->second->isActive() ? 1.0f : 0.0f;
 }
 
 void EffectsChain::reset()
 {
     for (const auto& element : elements)
         element->second->node->reset();
+    snapFades();
 }
 
 void EffectsChain::updateParameters()
@@ -106,13 +189,14 @@ void EffectsChain::removeElement(int index)
 }
 
 std::shared_ptr<EffectsChain> EffectsChain::addElement(int id, std::shared_ptr<BaseProcessing> node,
-                                                       juce::AudioParameterBool* gate, bool skipWhen)
+                                                       juce::AudioParameterBool* gate, bool skipWhen, double fadeSeconds)
 {
     auto self = shared_from_this();
     auto element = std::make_shared<EffectsChainElement>();
     element->node = std::move(node);
     element->gate = gate;
     element->skipWhen = skipWhen;
+    element->fadeSeconds = fadeSeconds;
     elements.push_back(std::make_shared<Element>(id, std::move(element)));
     return self;
 }

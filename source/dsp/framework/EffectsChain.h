@@ -8,15 +8,32 @@
 
 namespace zel::managers
 {
-/** One entry of a chain: a node with an optional on/off gate. */
+/** One entry of a chain: a node with an optional on/off gate.
+
+    A gate without a fade switches at once and its node does not run while skipped. A gate with a
+    fade keeps its node running whatever the gate says, so that nothing in it goes stale, and the
+    chain fades what the node contributes in and out over `fadeSeconds`. */
 struct EffectsChainElement
 {
     std::shared_ptr<BaseProcessing> node;
     juce::AudioParameterBool* gate = nullptr;
     bool skipWhen = false;
+    double fadeSeconds = 0.0;
+
+    // Audio thread only: how far the node is heard (1 active, 0 skipped) and the change per sample.
+    float weight = 1.0f;
+    float step = 1.0f;
 
     /** Active when there is no gate or the gate's state differs from skipWhen. */
     bool isActive() const noexcept { return gate == nullptr || gate->get() != skipWhen; }
+    bool fades() const noexcept { return gate != nullptr && fadeSeconds > 0.0; }
+
+    /** Starts the weight at the gate's state, with the step for this rate. */
+    void prepareFade(double sampleRate) noexcept;
+
+    /** Fills `ramp` with the weight for each of the next numSamples samples and moves the weight
+        on. Returns false, and fills nothing, when the weight already rests at the gate's state. */
+    bool nextRamp(float* ramp, int numSamples) noexcept;
 };
 
 /** One row of a graph listing. */
@@ -55,9 +72,11 @@ public:
     virtual std::shared_ptr<EffectsChain> insertElement(int index, int elementId, std::shared_ptr<EffectsChainElement> element);
     virtual void removeElement(int index);
 
-    /** Appends a node; returns the chain so that calls can be chained. */
+    /** Appends a node; returns the chain so that calls can be chained. A positive fadeSeconds
+        makes the gate fade (see EffectsChainElement). */
     std::shared_ptr<EffectsChain> addElement(int elementId, std::shared_ptr<BaseProcessing> node,
-                                             juce::AudioParameterBool* gate = nullptr, bool skipWhen = false);
+                                             juce::AudioParameterBool* gate = nullptr, bool skipWhen = false,
+                                             double fadeSeconds = 0.0);
 
     /** The node of the first element with this id, searching depth-first; null when absent. */
     std::shared_ptr<BaseProcessing> findNode(int elementId);
@@ -76,6 +95,18 @@ public:
 protected:
     virtual int choiceKeyFor(int) const { return -1; }
 
+    /** Sizes the buffers that fading gates use; they get nothing when no gate fades. */
+    void prepareFades(double sampleRate, int maximumBlockSize);
+    void snapFades() noexcept;
+
     std::vector<std::shared_ptr<Element>> elements;
+    juce::AudioBuffer<float> unprocessed; // the input of a node whose gate is fading or closed
+    std::vector<float> ramp;              // one fade weight per sample
+
+    /** Channels that a fading gate keeps aside; wider blocks switch at once. */
+    static constexpr int maxFadeChannels = 8;
+
+private:
+    void processFading(EffectsChainElement& element, juce::AudioBuffer<float>& buffer, const ProcessorInfo& info);
 };
 } // namespace zel::managers

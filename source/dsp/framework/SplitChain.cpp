@@ -74,6 +74,7 @@ void SplitChain::prepare(double sampleRate, int maximumBlockSize)
 
     for (const auto& element : elements)
         element->second->node->prepare(sampleRate, maximumBlockSize);
+    prepareFades(sampleRate, maximumBlockSize);
 
     // One band runs on the calling thread; the others get a worker each (two at most: two
     // workers and the caller already cover three bands).
@@ -102,7 +103,9 @@ void SplitChain::process(juce::AudioBuffer<float>& buffer, const ProcessorInfo& 
         auto& band = bandBuffers[i];
         // Resizing within the prepared size keeps the allocation.
         band.setSize(numChannels, numSamples, false, false, true);
-        bandActive[i] = elements[i]->second->isActive() ? 1 : 0;
+        // A band whose gate fades runs whatever the gate says; the sum below fades it.
+        const auto& entry = *elements[i]->second;
+        bandActive[i] = entry.isActive() || (entry.fades() && ! ramp.empty()) ? 1 : 0;
 
         if (bandActive[i] == 0 || buffer.hasBeenCleared())
             band.clear();
@@ -135,7 +138,26 @@ void SplitChain::process(juce::AudioBuffer<float>& buffer, const ProcessorInfo& 
     bool first = true;
     for (size_t i = 0; i < bandBuffers.size(); ++i)
     {
-        const auto& band = bandBuffers[i];
+        auto& band = bandBuffers[i];
+        auto& entry = *elements[i]->second;
+        if (entry.fades())
+        {
+            if (numSamples > (int) ramp.size())
+            {
+                if (! entry.isActive())
+                    continue; // longer than prepared: switched at once
+            }
+            else if (entry.nextRamp(ramp.data(), numSamples))
+            {
+                for (int c = 0; c < numChannels; ++c)
+                    if (! band.hasBeenCleared())
+                        juce::FloatVectorOperations::multiply(band.getWritePointer(c), ramp.data(), numSamples);
+            }
+            else if (entry.weight == 0.0f)
+            {
+                continue; // faded out: it ran, unheard
+            }
+        }
         if (band.hasBeenCleared())
             continue;
         for (int c = 0; c < juce::jmin(info.numChannels, numChannels); ++c)

@@ -9,7 +9,8 @@
 namespace zel::managers
 {
 /** Gives every element its own copy of the block, runs the elements side by side and sums their
-    outputs. Inactive elements contribute silence.
+    outputs. Inactive elements contribute silence; an element whose gate fades keeps running and is
+    faded in and out of the sum.
 
     The band paths run on worker threads that are started at prepare and live until the chain is
     destroyed; per block nothing is created, allocated or locked. Blocks shorter than

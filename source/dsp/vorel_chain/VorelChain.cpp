@@ -135,16 +135,18 @@ void VorelChain::initialise(juce::AudioProcessor& processor)
     auto shaper3 = std::make_shared<effects::TransientShaper3>();
 
     auto band1 = std::make_shared<EffectsChain>();
-    band1->addElement(splitLowId, splitLow)->addElement(shaper1Id, shaper1, mute1.parameter, true);
+    band1->addElement(splitLowId, splitLow)->addElement(shaper1Id, shaper1, mute1.parameter, true, bandSwitchFadeSeconds);
     auto band2 = std::make_shared<EffectsChain>();
-    band2->addElement(splitMidId, splitMid)->addElement(shaper2Id, shaper2, mute2.parameter, true);
+    band2->addElement(splitMidId, splitMid)->addElement(shaper2Id, shaper2, mute2.parameter, true, bandSwitchFadeSeconds);
     auto band3 = std::make_shared<EffectsChain>();
-    band3->addElement(splitHighId, splitHigh)->addElement(shaper3Id, shaper3, mute3.parameter, true);
+    band3->addElement(splitHighId, splitHigh)->addElement(shaper3Id, shaper3, mute3.parameter, true, bandSwitchFadeSeconds);
 
+    // Mute, off and solo fade: the bands and their shapers keep running, so that nothing in them
+    // is stale when they are heard again.
     auto split = std::make_shared<SplitChain>();
-    split->addElement(band1Id, band1, off1.parameter, true)
-        ->addElement(band2Id, band2, off2.parameter, true)
-        ->addElement(band3Id, band3, off3.parameter, true);
+    split->addElement(band1Id, band1, off1.parameter, true, bandSwitchFadeSeconds)
+        ->addElement(band2Id, band2, off2.parameter, true, bandSwitchFadeSeconds)
+        ->addElement(band3Id, band3, off3.parameter, true, bandSwitchFadeSeconds);
 
     auto singleMultiChoice = std::make_shared<PathChoiceChain>(singleOrMulti.parameter);
     auto shaperSingle = std::make_shared<effects::TransientShaperSingle>();

@@ -56,6 +56,9 @@ public:
         limiterChoice8Id = 35, limiter8Id = 36, oversampled8Id = 37, softClipper8Id = 38
     };
 
+    /** How long a band's mute, off or solo takes to fade in or out. */
+    static constexpr double bandSwitchFadeSeconds = 0.01;
+
     /** The oversampling factors "Oversampling" offers, by choice index. */
     static constexpr int oversamplingFactors[] = { 1, 2, 4, 8 };
     /** The "Oversampling" choice index of a factor (1, 2, 4 or 8); -1 for anything else. */

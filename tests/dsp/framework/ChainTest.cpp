@@ -72,6 +72,35 @@ TEST_F(ChainFixture, ProcessesInOrderAndSkipsGatedElements)
     EXPECT_EQ(gated->processCount, 1);
 }
 
+// A gate with a fade: the node runs whatever the gate says; closing it fades from the node's
+// output to its input over the fade (4 samples here), opening it fades back.
+TEST_F(ChainFixture, FadingGateKeepsTheNodeRunningAndFades)
+{
+    auto gated = std::make_shared<ProbeLeaf>(0.0f); // doubles its input
+    auto chain = std::make_shared<EffectsChain>();
+    chain->addElement(1, gated, &gateParameter, true, 4.0 / 48000.0);
+    chain->prepare(48000.0, 4);
+
+    const auto run = [&]
+    {
+        fill(1.0f);
+        chain->process(buffer, info);
+        return std::vector<float> { buffer.getSample(0, 0), buffer.getSample(0, 1), buffer.getSample(0, 2), buffer.getSample(0, 3) };
+    };
+    EXPECT_EQ(run(), (std::vector<float> { 2.0f, 2.0f, 2.0f, 2.0f }));
+    gateParameter.setValueNotifyingHost(1.0f); // closed
+    EXPECT_EQ(run(), (std::vector<float> { 1.75f, 1.5f, 1.25f, 1.0f }));
+    EXPECT_EQ(run(), (std::vector<float> { 1.0f, 1.0f, 1.0f, 1.0f }));
+    EXPECT_EQ(gated->processCount, 3) << "the node ran while its gate was closed";
+    gateParameter.setValueNotifyingHost(0.0f);
+    EXPECT_EQ(run(), (std::vector<float> { 1.25f, 1.5f, 1.75f, 2.0f }));
+
+    // A reset (a path chosen afresh) puts the gate at its state at once.
+    gateParameter.setValueNotifyingHost(1.0f);
+    chain->reset();
+    EXPECT_EQ(run(), (std::vector<float> { 1.0f, 1.0f, 1.0f, 1.0f }));
+}
+
 TEST_F(ChainFixture, InitialisesEachNodeOnceDepthFirst)
 {
     auto inner = std::make_shared<EffectsChain>();

@@ -349,6 +349,70 @@ TEST(Transitions, BypassIsSeamlessBothWays)
     }
 }
 
+// A band's off (what solo works through) and mute fade while 2 kHz bursts play in the middle
+// band. The chain after the split is linear here (the input gain keeps even the shaper's boost
+// below the limiter's threshold, the output gain brings the level back, no NYC), so the
+// output is A + r (B - A), with A the output with the switch as it started, B the output with the
+// switch the other way all along, and r the fade. Its steps are then at most those of B - A plus
+// max |B - A| times the fade's step: an instant switch would step by |B - A| at once. Once a fade
+// is over, the output is exactly A or B: the band and its shaper ran all along, so nothing in
+// them is stale.
+TEST(Transitions, BandSwitchesFade)
+{
+    constexpr double rate = 48000.0;
+    constexpr int blockSize = 64, length = 400 * blockSize, on = 160, off = 250;
+    auto bursts = sine(length, 2000.0, rate, 0.5f);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < length; ++i)
+            if (i % 1920 >= 960)
+                bursts.setSample(c, i, 0.0f);
+
+    const auto render = [&](const char* id, const std::function<bool(int)>& switched)
+    {
+        VorelAudioProcessor processor;
+        setParameter(processor, "Single/Multi", 0.0f);
+        setParameter(processor, "L/SC", 0.0f);
+        setParameter(processor, "Transient MB 2", 1.0f);
+        setParameter(processor, "Input Gain", -30.0f);
+        setParameter(processor, "Output Gain", 15.0f);
+        setParameter(processor, id, switched(0) ? 1.0f : 0.0f);
+        prepare(processor, rate, blockSize);
+        auto buffer = bursts;
+        processWith(processor, buffer, blockSize, [&](int n) { setParameter(processor, id, switched(n) ? 1.0f : 0.0f); });
+        return std::pair { buffer, processor.getLatencySamples() };
+    };
+
+    for (const char* id : { "Off Param 2", "Mute Button 2" })
+    {
+        SCOPED_TRACE(id);
+        const auto [a, latency] = render(id, [](int) { return false; });
+        const auto b = render(id, [](int) { return true; }).first;
+        const auto y = render(id, [&](int n) { return n >= on && n < off; }).first;
+
+        juce::AudioBuffer<float> difference(1, length), deviation(1, length);
+        float largest = 0.0f;
+        for (int i = 0; i < length; ++i)
+        {
+            difference.setSample(0, i, b.getSample(0, i) - a.getSample(0, i));
+            deviation.setSample(0, i, y.getSample(0, i) - a.getSample(0, i));
+            largest = juce::jmax(largest, std::abs(difference.getSample(0, i)));
+        }
+        const float fadeStep = 1.0f / (float) std::ceil(rate * managers::VorelChain::bandSwitchFadeSeconds);
+        const float bound = largestStep(difference, 1, length) + largest * fadeStep + 1.0e-5f;
+        ASSERT_GT(largest, 0.01f) << "the switch must be audible for the test to mean anything";
+        EXPECT_LT(bound, 0.5f * largest);
+        EXPECT_LE(largestStep(deviation, 1, length), bound) << largest;
+
+        const int fade = (int) std::ceil(rate * managers::VorelChain::bandSwitchFadeSeconds);
+        EXPECT_LT(largestDifference(y, on * blockSize + latency + fade, b, on * blockSize + latency + fade,
+                                    (off - on) * blockSize - fade),
+                  1.0e-5f);
+        EXPECT_LT(largestDifference(y, off * blockSize + latency + fade, a, off * blockSize + latency + fade,
+                                    length - off * blockSize - latency - fade),
+                  1.0e-5f);
+    }
+}
+
 // Values set before playback are in force from the first sample (an offline render starts with
 // them): nothing ramps from the defaults.
 TEST(Transitions, SettingsAreInForceFromTheFirstSample)
