@@ -53,17 +53,18 @@ void EffectsChain::processFading(EffectsChainElement& element, juce::AudioBuffer
         return;
     }
 
-    // The node runs on the block; what leaves is the input, or a fade between the two.
+    // The node always runs; what leaves is the input, or a fade from one to the other.
     for (int c = 0; c < numChannels; ++c)
         unprocessed.copyFrom(c, 0, buffer, c, 0, numSamples);
-    element.node->process(buffer, info);
-
-    if (! element.nextRamp(ramp.data(), numSamples))
+    if (! heard && element.weight == 0.0f)
     {
-        for (int c = 0; c < numChannels; ++c) // at rest, skipped
-            buffer.copyFrom(c, 0, unprocessed, c, 0, numSamples);
+        // Skipped: the node runs on the copy, unheard, and the block leaves as it came.
+        juce::AudioBuffer<float> copy(unprocessed.getArrayOfWritePointers(), numChannels, numSamples);
+        element.node->process(copy, info);
         return;
     }
+    element.node->process(buffer, info);
+    element.nextRamp(ramp.data(), numSamples);
     for (int c = 0; c < numChannels; ++c)
     {
         float* out = buffer.getWritePointer(c);
@@ -77,10 +78,10 @@ void EffectsChain::prepare(double sampleRate, int maximumBlockSize)
 {
     for (const auto& element : elements)
         element->second->node->prepare(sampleRate, maximumBlockSize);
-    prepareFades(sampleRate, maximumBlockSize);
+    prepareFades(sampleRate, maximumBlockSize, true);
 }
 
-void EffectsChain::prepareFades(double sampleRate, int maximumBlockSize)
+void EffectsChain::prepareFades(double sampleRate, int maximumBlockSize, bool keepsInput)
 {
     bool anyFade = false;
     for (const auto& element : elements)
@@ -89,7 +90,7 @@ void EffectsChain::prepareFades(double sampleRate, int maximumBlockSize)
         anyFade |= element->second->fades();
     }
     const int samples = anyFade ? juce::jmax(1, maximumBlockSize) : 0;
-    unprocessed.setSize(anyFade ? maxFadeChannels : 0, samples);
+    unprocessed.setSize(anyFade && keepsInput ? maxFadeChannels : 0, keepsInput ? samples : 0);
     ramp.assign((size_t) samples, 1.0f);
 }
 

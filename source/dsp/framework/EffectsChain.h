@@ -95,8 +95,9 @@ public:
 protected:
     virtual int choiceKeyFor(int) const { return -1; }
 
-    /** Sizes the buffers that fading gates use; they get nothing when no gate fades. */
-    void prepareFades(double sampleRate, int maximumBlockSize);
+    /** Sizes the buffers that fading gates use; they get nothing when no gate fades. A chain
+        that fades its elements' outputs, not its input, does not keep the input aside. */
+    void prepareFades(double sampleRate, int maximumBlockSize, bool keepsInput);
     void snapFades() noexcept;
 
     std::vector<std::shared_ptr<Element>> elements;

@@ -74,7 +74,7 @@ void SplitChain::prepare(double sampleRate, int maximumBlockSize)
 
     for (const auto& element : elements)
         element->second->node->prepare(sampleRate, maximumBlockSize);
-    prepareFades(sampleRate, maximumBlockSize);
+    prepareFades(sampleRate, maximumBlockSize, false);
 
     // One band runs on the calling thread; the others get a worker each (two at most: two
     // workers and the caller already cover three bands).
