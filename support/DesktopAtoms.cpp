@@ -5,13 +5,32 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
 namespace vorel::test
 {
 namespace
 {
+Display* openDisplay()
+{
+    // A busy virtual server (many test programs starting at once) can refuse a connection for a
+    // moment; only a display that stays unreachable for a few seconds counts as missing.
+    if (std::getenv("DISPLAY") == nullptr)
+        return nullptr;
+    for (int attempt = 0; attempt < 50; ++attempt)
+    {
+        if (Display* display = XOpenDisplay(nullptr))
+            return display;
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    }
+    return nullptr;
+}
+
 Display* connection()
 {
-    static Display* const display = XOpenDisplay(nullptr);
+    static Display* const display = openDisplay();
     return display;
 }
 } // namespace
