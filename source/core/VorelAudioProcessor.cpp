@@ -177,8 +177,13 @@ void VorelAudioProcessor::mixBypass(juce::AudioBuffer<float>& slice, int numChan
     if (bypassWeight == 0.0f && target == 0.0f)
         return; // the effect alone
 
-    // The slice was written at `start`; the delayed input is `latency` samples before it.
-    const int latency = juce::jlimit(0, size - numSamples, getLatencySamples());
+    // The slice was written at `start`; the delayed input is `latency` samples before it. While
+    // the oversampling changes, the delay moves from the old latency to the new one as the
+    // effect's own paths do.
+    const auto transition = chain->getOversamplingTransition();
+    const int lookAhead = latencyFor(getSampleRate(), lookAheadSeconds);
+    const int latency = juce::jlimit(0, size - numSamples, lookAhead + transition.toLatency);
+    const int fromLatency = juce::jlimit(0, size - numSamples, lookAhead + transition.fromLatency);
     const int channels = juce::jmin(numChannels, inputHistory.getNumChannels());
     for (int i = 0; i < numSamples; ++i)
     {
@@ -188,7 +193,12 @@ void VorelAudioProcessor::mixBypass(juce::AudioBuffer<float>& slice, int numChan
         for (int c = 0; c < channels; ++c)
         {
             float& out = slice.getWritePointer(c)[i];
-            const float dry = inputHistory.getReadPointer(c)[read];
+            float dry = inputHistory.getReadPointer(c)[read];
+            if (transition.weights != nullptr)
+            {
+                const float before = inputHistory.getReadPointer(c)[(start + i - fromLatency + size) % size];
+                dry = before + (dry - before) * transition.weights[i];
+            }
             out = bypassWeight == 1.0f ? dry : out + (dry - out) * bypassWeight;
         }
     }

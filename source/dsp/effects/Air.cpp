@@ -355,13 +355,14 @@ void Air::initialiseLeaf(juce::AudioProcessor& processor)
 
 void Air::prepareLeaf()
 {
-    // The shelves start where the parameters are; only changes while playing ramp.
+    // The shelves start where the parameters are; only changes while playing glide.
     const float presence = presenceDefinition.current();
     const float air = airDefinition.current();
+    const double rate = spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0;
+    presenceSmoothed.reset(rate, glideSeconds);
+    airSmoothed.reset(rate, glideSeconds);
     presenceSmoothed.setCurrentAndTargetValue(presence);
     airSmoothed.setCurrentAndTargetValue(air);
-    presenceSmoothed.reset(rampSteps);
-    airSmoothed.reset(rampSteps);
     if (settings != nullptr
         && ! (juce::approximatelyEqual(presence, presenceDefinition.value) && juce::approximatelyEqual(air, airDefinition.value)))
     {
@@ -372,21 +373,18 @@ void Air::prepareLeaf()
         airDefinition.value = air;
     }
     Equalizer::prepareLeaf();
+    std::fill(&states[0][0][0], &states[0][0][0] + 2 * 2 * maximumChannels, 0.0f);
+    designShelves();
 }
 
 void Air::updateParameters()
 {
     presenceSmoothed.setTargetValue(presenceDefinition.current());
     airSmoothed.setTargetValue(airDefinition.current());
+}
 
-    // One step per block: a change ramps over rampSteps blocks.
-    const float presence = presenceSmoothed.getNextValue();
-    const float air = airSmoothed.getNextValue();
-
-    if ((juce::approximatelyEqual(presence, presenceDefinition.value) && juce::approximatelyEqual(air, airDefinition.value))
-        || ! (spec.sampleRate > 0.0) || settings == nullptr)
-        return;
-
+void Air::applyControls(float presence, float air)
+{
     // Shelf gains 1 + 3 p and 1 + 3 a (0..+12.04 dB).
     controlValues[0] = presence;
     controlValues[1] = air;
@@ -394,5 +392,133 @@ void Air::updateParameters()
     update(settings->bands);
     presenceDefinition.value = presence;
     airDefinition.value = air;
+    designShelves();
+}
+
+Air::Shelf Air::designShelf(int band, float gain) const noexcept
+{
+    const auto& settingsBand = *settings->bands[(size_t) band];
+    const float a = std::sqrt(juce::jmax(1.0e-6f, gain));
+    const float k = 1.0f / settingsBand.q;
+    const float g = warped[band] * std::sqrt(a);
+    Shelf shelf;
+    shelf.a1 = 1.0f / (1.0f + g * (g + k));
+    shelf.a2 = g * shelf.a1;
+    shelf.a3 = g * shelf.a2;
+    shelf.m0 = a * a;
+    shelf.m1 = k * (1.0f - a) * a;
+    shelf.m2 = 1.0f - a * a;
+    return shelf;
+}
+
+void Air::designShelves() noexcept
+{
+    if (settings == nullptr || settings->bands.size() < 2 || ! (spec.sampleRate > 0.0))
+        return;
+    for (int band = 0; band < 2; ++band)
+    {
+        const float frequency = juce::jlimit(1.0f, (float) spec.sampleRate * 0.5f - 2.0f, settings->bands[(size_t) band]->frequency);
+        warped[band] = (float) std::tan(juce::MathConstants<double>::pi * frequency / spec.sampleRate);
+        shelves[band] = designShelf(band, settings->bands[(size_t) band]->gain);
+    }
+}
+
+void Air::processLeaf(juce::AudioBuffer<float>& buffer, const ProcessorInfo& info)
+{
+    const int numSamples = juce::jmin(info.numSamples, buffer.getNumSamples());
+    const int numChannels = juce::jmin(info.numChannels, buffer.getNumChannels(), maximumChannels);
+    if (numSamples <= 0 || numChannels <= 0 || settings == nullptr || settings->bands.size() < 2 || ! (spec.sampleRate > 0.0))
+        return;
+
+    using zel::lanes::Lanes;
+    auto* const* channels = buffer.getArrayOfWritePointers();
+    const bool gliding = presenceSmoothed.isSmoothing() || airSmoothed.isSmoothing();
+
+    for (int first = 0; first < numChannels; first += zel::lanes::laneCount)
+    {
+        const zel::lanes::Group group(channels, first, numChannels);
+        const int lanes = group.size();
+        Lanes s[2][2];
+        for (int band = 0; band < 2; ++band)
+            for (int k = 0; k < 2; ++k)
+            {
+                s[band][k] = Lanes {};
+                for (int j = 0; j < lanes; ++j)
+                    s[band][k][j] = states[band][k][first + j];
+            }
+
+        // Both shelves in series, per sample: v3 = x - s2, v1 = a1 s1 + a2 v3, v2 = s2 + a2 s1 + a3 v3,
+        // s1 = 2 v1 - s1, s2 = 2 v2 - s2, y = m0 x + m1 v1 + m2 v2.
+        auto step = [&s](Lanes x, const Shelf* shelf)
+        {
+            for (int band = 0; band < 2; ++band)
+            {
+                const Shelf& c = shelf[band];
+                const Lanes v3 = x - s[band][1];
+                const Lanes v1 = c.a1 * s[band][0] + c.a2 * v3;
+                const Lanes v2 = s[band][1] + c.a2 * s[band][0] + c.a3 * v3;
+                s[band][0] = 2.0f * v1 - s[band][0];
+                s[band][1] = 2.0f * v2 - s[band][1];
+                x = c.m0 * x + c.m1 * v1 + c.m2 * v2;
+            }
+            return x;
+        };
+
+        if (! gliding)
+        {
+            for (int i = 0; i < numSamples; ++i)
+                group.write(i, step(group.read(i), shelves));
+        }
+        else
+        {
+            // While a control glides, its shelf is designed afresh for every sample; every group of
+            // channels follows the same glide.
+            auto presence = presenceSmoothed;
+            auto air = airSmoothed;
+            Shelf shelf[2] = { shelves[0], shelves[1] };
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const bool presenceMoves = presence.isSmoothing(), airMoves = air.isSmoothing();
+                const float p = presence.getNextValue(), a = air.getNextValue();
+                if (presenceMoves || airMoves)
+                {
+                    controlValues[0] = p;
+                    controlValues[1] = a;
+                    settings->applyValues(controlValues);
+                    if (presenceMoves)
+                        shelf[0] = designShelf(0, settings->bands.front()->gain);
+                    if (airMoves)
+                        shelf[1] = designShelf(1, settings->bands.back()->gain);
+                }
+                group.write(i, step(group.read(i), shelf));
+            }
+        }
+
+        for (int band = 0; band < 2; ++band)
+            for (int k = 0; k < 2; ++k)
+                for (int j = 0; j < lanes; ++j)
+                    states[band][k][first + j] = std::abs(s[band][k][j]) < 1.0e-15f ? 0.0f : s[band][k][j];
+    }
+
+    if (gliding)
+    {
+        presenceSmoothed.skip(numSamples);
+        airSmoothed.skip(numSamples);
+        if (presenceSmoothed.isSmoothing() || airSmoothed.isSmoothing())
+        {
+            // Mid-glide: the shelves (and the displayed response) where the glide stands.
+            controlValues[0] = presenceSmoothed.getCurrentValue();
+            controlValues[1] = airSmoothed.getCurrentValue();
+            settings->applyValues(controlValues);
+            update(settings->bands);
+            designShelves();
+            return;
+        }
+    }
+
+    const float presence = presenceSmoothed.getCurrentValue();
+    const float air = airSmoothed.getCurrentValue();
+    if (! (juce::approximatelyEqual(presence, presenceDefinition.value) && juce::approximatelyEqual(air, airDefinition.value)))
+        applyControls(presence, air);
 }
 } // namespace effects

@@ -110,7 +110,11 @@ protected:
 namespace effects
 {
 /** The presence (4 kHz) and air (10 kHz) high shelves, 0..+12 dB, following "Presence" and "Air".
-    A change ramps linearly over 10 blocks, one step per block. */
+
+    The shelves run as trapezoidal state-variable filters, the same analogue shelf under the same
+    bilinear transform as the equaliser's biquads (whose coefficients still give the displayed
+    response), but a form whose gain may move every sample without a click: a change glides
+    linearly over glideSeconds, the coefficients following it sample by sample. */
 class Air : public zel::effects::eq::Equalizer
 {
 public:
@@ -120,14 +124,33 @@ public:
     void initialiseLeaf(juce::AudioProcessor& processor) override;
     void prepareLeaf() override;
     void updateParameters() override;
+    void processLeaf(juce::AudioBuffer<float>& buffer, const ProcessorInfo& info) override;
     void attachGui(std::shared_ptr<zel::GUIDefinitionBase>& guiDefinition) override;
 
+    static constexpr double glideSeconds = 0.02;
+
 private:
+    /** Sets the shelves for the control values (no allocation). */
+    void applyControls(float presence, float air);
+
+    /** One shelf's coefficients: g = tan(pi f / fs) sqrt(A), k = 1 / q, A = sqrt(gain);
+        a1 = 1 / (1 + g (g + k)), a2 = g a1, a3 = g a2; out = A^2 x + k (1 - A) A band + (1 - A^2) low. */
+    struct Shelf
+    {
+        float a1 = 1.0f, a2 = 0.0f, a3 = 0.0f, m0 = 1.0f, m1 = 0.0f, m2 = 0.0f;
+    };
+    Shelf designShelf(int band, float gain) const noexcept;
+    void designShelves() noexcept;
+
+    static constexpr int maximumChannels = 8;
+    Shelf shelves[2];
+    float warped[2] = { 0.0f, 0.0f };            // tan(pi f / fs) of each shelf
+    float states[2][2][maximumChannels] = {};    // shelf, integrator, channel
+
     zel::ParameterDefinition<float> presenceDefinition;
     juce::SmoothedValue<float> presenceSmoothed;
     zel::ParameterDefinition<float> airDefinition;
     juce::SmoothedValue<float> airSmoothed;
-    int rampSteps = 10;
     std::vector<float> controlValues = std::vector<float>(2); // {presence, air}, allocated once
 };
 } // namespace effects

@@ -14,29 +14,67 @@ float cutoffLimit(double sampleRate) noexcept
     return (float) sampleRate * 0.5f - 2.0f;
 }
 
-/** Follows the parameter: clamped below Nyquist and applied only when it really changed, so an
-    unchanged parameter never recomputes coefficients. Nothing moves before a rate is known. */
-void followParameter(const juce::AudioParameterFloat* parameter, double sampleRate, float& currentCutoff, Filter& filter)
+/** Follows the parameter: clamped below Nyquist, and a glide starts only when it really changed,
+    so an unchanged parameter never recomputes coefficients. Nothing moves before a rate is known. */
+void followParameter(const juce::AudioParameterFloat* parameter, double sampleRate, CutoffGlide& glide)
 {
     if (parameter == nullptr || ! (sampleRate > 0.0))
         return;
     const float cutoff = juce::jmin(cutoffLimit(sampleRate), parameter->get());
-    if (! juce::approximatelyEqual(cutoff, currentCutoff))
+    if (! juce::approximatelyEqual(cutoff, glide.target))
+        glide.glideTo(cutoff, sampleRate);
+}
+
+/** Prepared at the parameter's value (playback starts there, with nothing to glide); a new rate
+    could otherwise put the cutoff above Nyquist. */
+void prepareFilter(Filter& filter, CutoffGlide& glide, const juce::AudioParameterFloat* parameter, const juce::dsp::ProcessSpec& spec)
+{
+    if (! (spec.sampleRate > 0.0) || spec.numChannels == 0)
+        return;
+    glide.jumpTo(juce::jmin(cutoffLimit(spec.sampleRate), parameter != nullptr ? parameter->get() : glide.target));
+    filter.prepare(spec);
+    filter.setCutoffFrequency(glide.current);
+}
+
+/** After a reset: straight at the parameter's value, nothing to glide. */
+void restartAt(const juce::AudioParameterFloat* parameter, double sampleRate, CutoffGlide& glide, Filter& filter)
+{
+    if (parameter == nullptr || ! (sampleRate > 0.0))
+        return;
+    const float cutoff = juce::jmin(cutoffLimit(sampleRate), parameter->get());
+    if (! juce::approximatelyEqual(cutoff, glide.current) || glide.isGliding())
     {
-        currentCutoff = cutoff;
+        glide.jumpTo(cutoff);
         filter.setCutoffFrequency(cutoff);
     }
 }
 
-/** A new rate can put the stored cutoff above Nyquist before the next update reads the parameter. */
-void prepareFilter(Filter& filter, float& currentCutoff, const juce::dsp::ProcessSpec& spec)
+/** Runs `process` over the block; while a glide is under way, one sample at a time with every
+    gliding filter's cutoff moved before each. */
+template <typename Process>
+void runGliding(std::initializer_list<std::pair<CutoffGlide*, Filter*>> filters, float* const* channels, int numChannels,
+                int numSamples, Process&& process)
 {
-    if (! (spec.sampleRate > 0.0) || spec.numChannels == 0)
+    bool gliding = false;
+    for (const auto& [glide, filter] : filters)
+        gliding = gliding || glide->isGliding();
+    if (! gliding)
+    {
+        process(channels, numSamples);
         return;
-    if (currentCutoff > cutoffLimit(spec.sampleRate))
-        currentCutoff = cutoffLimit(spec.sampleRate);
-    filter.prepare(spec);
-    filter.setCutoffFrequency(currentCutoff);
+    }
+
+    float* pointers[8];
+    const int count = juce::jmin(numChannels, (int) std::size(pointers));
+    for (int i = 0; i < numSamples; ++i)
+    {
+        for (const auto& [glide, filter] : filters)
+            if (glide->isGliding())
+                filter->setCutoffFrequency(glide->next());
+        for (int c = 0; c < count; ++c)
+            pointers[c] = channels[c] + i;
+        process(pointers, 1);
+    }
 }
 
 /** Exact zeros in every channel (a buffer flagged clear is). */
@@ -57,6 +95,32 @@ bool canSkip(const juce::AudioBuffer<float>& buffer, int numSamples, std::initia
 }
 } // namespace
 
+void CutoffGlide::glideTo(float frequency, double sampleRate) noexcept
+{
+    target = frequency;
+    remaining = sampleRate > 0.0 ? (int) std::ceil(sampleRate * glideSeconds) : 0;
+    if (remaining <= 0 || ! (current > 0.0f) || ! (frequency > 0.0f))
+    {
+        jumpTo(frequency);
+        return;
+    }
+    ratio = (float) std::pow((double) frequency / (double) current, 1.0 / remaining);
+}
+
+void CutoffGlide::jumpTo(float frequency) noexcept
+{
+    current = target = frequency;
+    remaining = 0;
+    ratio = 1.0f;
+}
+
+float CutoffGlide::next() noexcept
+{
+    if (remaining > 0)
+        current = --remaining == 0 ? target : current * ratio;
+    return current;
+}
+
 EQSplitSingle::EQSplitSingle(const juce::String& id, int type, const juce::String& otherId)
     : parameterId(id), filterType(type), otherParameterId(otherId)
 {
@@ -73,29 +137,32 @@ void EQSplitSingle::initialiseLeaf(juce::AudioProcessor&)
             otherParameter = dynamic_cast<juce::AudioParameterFloat*>(paramsService->findParameter(otherParameterId));
     }
     filter.setType(filterType == 0 ? Filter::Type::lowpass : Filter::Type::highpass);
-    filter.setCutoffFrequency(currentCutoff);
+    filter.setCutoffFrequency(cutoff.current);
     // The low band is turned by the high crossover's all-pass; the high band is high-passed at
     // the low crossover too.
     compensation.setType(filterType == 0 ? Filter::Type::allpass : Filter::Type::highpass);
-    compensation.setCutoffFrequency(currentOtherCutoff);
+    compensation.setCutoffFrequency(otherCutoff.current);
 }
 
 void EQSplitSingle::prepareLeaf()
 {
-    prepareFilter(filter, currentCutoff, spec);
-    prepareFilter(compensation, currentOtherCutoff, spec);
+    prepareFilter(filter, cutoff, frequencyParameter, spec);
+    prepareFilter(compensation, otherCutoff, otherParameter, spec);
 }
 
 void EQSplitSingle::updateParameters()
 {
-    followParameter(frequencyParameter, spec.sampleRate, currentCutoff, filter);
-    followParameter(otherParameter, spec.sampleRate, currentOtherCutoff, compensation);
+    followParameter(frequencyParameter, spec.sampleRate, cutoff);
+    followParameter(otherParameter, spec.sampleRate, otherCutoff);
 }
 
 void EQSplitSingle::reset()
 {
     filter.reset();
     compensation.reset();
+    // A band that starts again starts at its frequencies.
+    restartAt(frequencyParameter, spec.sampleRate, cutoff, filter);
+    restartAt(otherParameter, spec.sampleRate, otherCutoff, compensation);
 }
 
 void EQSplitSingle::processLeaf(juce::AudioBuffer<float>& buffer, const ProcessorInfo& info)
@@ -103,10 +170,16 @@ void EQSplitSingle::processLeaf(juce::AudioBuffer<float>& buffer, const Processo
     const int numChannels = juce::jmin(info.numChannels, buffer.getNumChannels(), (int) spec.numChannels);
     const int numSamples = juce::jmin(info.numSamples, buffer.getNumSamples());
     // Without a rate the filter has never been prepared.
-    if (numChannels <= 0 || numSamples <= 0 || ! (spec.sampleRate > 0.0) || canSkip(buffer, numSamples, { &filter, &compensation }))
+    if (numChannels <= 0 || numSamples <= 0 || ! (spec.sampleRate > 0.0)
+        || (! cutoff.isGliding() && ! otherCutoff.isGliding() && canSkip(buffer, numSamples, { &filter, &compensation })))
         return;
 
-    auto* const* channels = buffer.getArrayOfWritePointers();
+    runGliding({ { &cutoff, &filter }, { &otherCutoff, &compensation } }, buffer.getArrayOfWritePointers(), numChannels, numSamples,
+               [this, numChannels](float* const* channels, int count) { run(channels, numChannels, count); });
+}
+
+void EQSplitSingle::run(float* const* channels, int numChannels, int numSamples) noexcept
+{
     if (! compensated())
         filter.process(channels, numChannels, numSamples);
     else if (filterType == 0)
@@ -127,27 +200,29 @@ void EQSplitDual::initialiseLeaf(juce::AudioProcessor&)
         highParameter = dynamic_cast<juce::AudioParameterFloat*>(paramsService->findParameter(highParameterId));
     }
     lowCrossoverFilter.setType(Filter::Type::highpass);
-    lowCrossoverFilter.setCutoffFrequency(currentLowCutoff);
+    lowCrossoverFilter.setCutoffFrequency(lowCutoff.current);
     highCrossoverFilter.setType(Filter::Type::lowpass);
-    highCrossoverFilter.setCutoffFrequency(currentHighCutoff);
+    highCrossoverFilter.setCutoffFrequency(highCutoff.current);
 }
 
 void EQSplitDual::prepareLeaf()
 {
-    prepareFilter(lowCrossoverFilter, currentLowCutoff, spec);
-    prepareFilter(highCrossoverFilter, currentHighCutoff, spec);
+    prepareFilter(lowCrossoverFilter, lowCutoff, lowParameter, spec);
+    prepareFilter(highCrossoverFilter, highCutoff, highParameter, spec);
 }
 
 void EQSplitDual::reset()
 {
     lowCrossoverFilter.reset();
     highCrossoverFilter.reset();
+    restartAt(lowParameter, spec.sampleRate, lowCutoff, lowCrossoverFilter);
+    restartAt(highParameter, spec.sampleRate, highCutoff, highCrossoverFilter);
 }
 
 void EQSplitDual::updateParameters()
 {
-    followParameter(lowParameter, spec.sampleRate, currentLowCutoff, lowCrossoverFilter);
-    followParameter(highParameter, spec.sampleRate, currentHighCutoff, highCrossoverFilter);
+    followParameter(lowParameter, spec.sampleRate, lowCutoff);
+    followParameter(highParameter, spec.sampleRate, highCutoff);
 }
 
 void EQSplitDual::processLeaf(juce::AudioBuffer<float>& buffer, const ProcessorInfo& info)
@@ -155,10 +230,12 @@ void EQSplitDual::processLeaf(juce::AudioBuffer<float>& buffer, const ProcessorI
     const int numChannels = juce::jmin(info.numChannels, buffer.getNumChannels(), (int) spec.numChannels);
     const int numSamples = juce::jmin(info.numSamples, buffer.getNumSamples());
     if (numChannels <= 0 || numSamples <= 0 || ! (spec.sampleRate > 0.0)
-        || canSkip(buffer, numSamples, { &lowCrossoverFilter, &highCrossoverFilter }))
+        || (! lowCutoff.isGliding() && ! highCutoff.isGliding() && canSkip(buffer, numSamples, { &lowCrossoverFilter, &highCrossoverFilter })))
         return;
 
     // High pass at the low crossover, then low pass at the high one, in one pass.
-    Filter::processInSeries(lowCrossoverFilter, highCrossoverFilter, buffer.getArrayOfWritePointers(), numChannels, numSamples);
+    runGliding({ { &lowCutoff, &lowCrossoverFilter }, { &highCutoff, &highCrossoverFilter } }, buffer.getArrayOfWritePointers(),
+               numChannels, numSamples, [this, numChannels](float* const* channels, int count)
+               { Filter::processInSeries(lowCrossoverFilter, highCrossoverFilter, channels, numChannels, count); });
 }
 } // namespace effects

@@ -5,6 +5,26 @@
 
 namespace effects
 {
+/** A crossover frequency on its way to a new value: it glides over glideSeconds, by the same
+    ratio every sample (straight in a logarithmic frequency scale). */
+struct CutoffGlide
+{
+    static constexpr double glideSeconds = 0.05;
+
+    float current = 800.0f;
+    float target = 800.0f;
+    float ratio = 1.0f;
+    int remaining = 0;
+
+    /** Starts a glide to `frequency` (from where the glide is now); at once without a rate. */
+    void glideTo(float frequency, double sampleRate) noexcept;
+    /** Jumps to `frequency`. */
+    void jumpTo(float frequency) noexcept;
+    bool isGliding() const noexcept { return remaining > 0; }
+    /** The next sample's frequency. */
+    float next() noexcept;
+};
+
 /** An outer band of a three-band split: low-pass (type 0) or high-pass (other types) following
     one frequency, a fourth-order Linkwitz-Riley section whose cutoff is kept at least 2 Hz below
     Nyquist. Given the other crossover's parameter, the band is compensated so that the three bands
@@ -32,14 +52,16 @@ public:
 private:
     bool compensated() const noexcept { return otherParameter != nullptr; }
 
+    void run(float* const* channels, int numChannels, int numSamples) noexcept;
+
     juce::String parameterId;
     juce::AudioParameterFloat* frequencyParameter = nullptr;
-    float currentCutoff = 800.0f;
+    CutoffGlide cutoff;
     CrossoverFilter filter;
     int filterType;
     juce::String otherParameterId;
     juce::AudioParameterFloat* otherParameter = nullptr;
-    float currentOtherCutoff = 800.0f;
+    CutoffGlide otherCutoff;
     CrossoverFilter compensation;
 };
 
@@ -66,7 +88,7 @@ private:
     juce::AudioParameterFloat* lowParameter = nullptr;
     juce::String highParameterId;
     juce::AudioParameterFloat* highParameter = nullptr;
-    float currentHighCutoff = 8000.0f;
-    float currentLowCutoff = 800.0f;
+    CutoffGlide highCutoff { 8000.0f, 8000.0f };
+    CutoffGlide lowCutoff;
 };
 } // namespace effects

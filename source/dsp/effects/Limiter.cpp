@@ -1,7 +1,6 @@
 #include "dsp/effects/Limiter.h"
 
 #include "core/ParametersTreeStateService.h"
-#include "dsp/framework/VectorMath.h"
 
 #include <cmath>
 
@@ -41,68 +40,16 @@ Limiter::Limiter(const juce::String& id, float lookAheadTime, int factor)
 
 Limiter::~Limiter() = default;
 
-void Limiter::GainComputer::updateCoefficients() noexcept
+float Limiter::currentThresholdDb() const noexcept
 {
-    // c = 1 - exp(-1 / (fs * t)); a time of 0 (or no rate yet) follows at once.
-    auto coefficient = [this](float seconds)
-    {
-        const float samples = (float) sampleRate * seconds;
-        return samples > 0.0f ? 1.0f - std::exp(-1.0f / samples) : 1.0f;
-    };
-    attackCoefficient = coefficient(attackTime);
-    releaseCoefficient = coefficient(releaseTime);
-}
-
-void Limiter::GainComputer::process(const float* levels, float* reductions, int numSamples) noexcept
-{
-    // Below this level the overshoot is certainly <= 0 and the log can be skipped (the margin of
-    // 0.01 dB is far above log10f's rounding, so the result is the same as always taking it).
-    const float noOvershootBelow = juce::Decibels::decibelsToGain(threshold - 0.01f, -1000.0f);
-
-    if (state == 0.0f
-        && juce::FloatVectorOperations::findMaximum(levels, numSamples) <= noOvershootBelow)
-    {
-        juce::FloatVectorOperations::clear(reductions, numSamples);
-        return;
-    }
-
-    // The logs for a stretch of levels go in one call, ahead of the one-pole that follows them.
-    constexpr int stretch = 256;
-    float logs[stretch];
-    float s = state;
-    for (int start = 0; start < numSamples; start += stretch)
-    {
-        const int count = juce::jmin(stretch, numSamples - start);
-        zel::vector_math::log10(levels + start, logs, count);
-        for (int i = 0; i < count; ++i)
-        {
-            float target = 0.0f;
-            if (levels[start + i] > noOvershootBelow)
-            {
-                const float overshoot = 20.0f * logs[i] - threshold;
-                target = overshoot > 0.0f ? overshoot * slope : 0.0f;
-            }
-            const float difference = target - s;
-            s += difference * (difference < 0.0f ? attackCoefficient : releaseCoefficient);
-            reductions[start + i] = s;
-        }
-    }
-    state = s;
+    return thresholdParameter != nullptr ? thresholdParameter->get() : 0.0f;
 }
 
 void Limiter::initialiseLeaf(juce::AudioProcessor&)
 {
     if (paramsService != nullptr)
         thresholdParameter = dynamic_cast<juce::AudioParameterFloat*>(paramsService->findParameter(thresholdParameterId));
-
-    lookAhead.setDelayTime(std::max(0.0f, lookAheadSeconds));
-    if (lookAhead.getSampleRate() > 0.0)
-        lookAhead.prepare(lookAhead.getSampleRate(), lookAhead.getBlockSize());
-
-    gainComputer.attackTime = attackTimeMs / 1000.0f;
-    gainComputer.releaseTime = releaseTimeMs / 1000.0f;
-    gainComputer.slope = 1.0f / ratio - 1.0f;
-    gainComputer.updateCoefficients();
+    threshold.setCurrentAndTargetValue(juce::Decibels::decibelsToGain(currentThresholdDb(), -200.0f));
 }
 
 void Limiter::prepare(double sampleRate, int maximumBlockSize)
@@ -123,21 +70,50 @@ void Limiter::prepareFor(double sampleRate, int blockSize, int numChannels)
     if (scratch.getNumChannels() != 2 || scratch.getNumSamples() != blockSize)
         scratch.setSize(2, blockSize);
 
-    lookAhead.setDelayTime(std::max(0.0f, lookAheadSeconds));
-    lookAhead.prepare(sampleRate, blockSize);
-
-    gainComputer.sampleRate = sampleRate;
-    gainComputer.updateCoefficients();
-    gainComputer.state = 0.0f; // the delayed audio and the curve start from silence too
-
-    delay.prepare(numChannels, zel::effects::lookAheadSamples(sampleRate, lookAheadSeconds));
+    lookAheadLength = zel::effects::lookAheadSamples(sampleRate, lookAheadSeconds);
+    delay.prepare(numChannels, lookAheadLength);
     outputDelay.prepare(numChannels, outputDelaySamples);
+
+    // Rings for the longest lead (the detector on the samples alone): the smallest target over
+    // 2L + 1 samples, the average over L + 1.
+    targets.assign((size_t) (2 * lookAheadLength + 2), 1.0f);
+    minimaAt.assign(targets.size(), 0);
+    released.assign((size_t) (lookAheadLength + 2), 1.0f);
+
+    // c = 1 - exp(-1 / (fs t)); no rate yet follows at once.
+    const double samples = sampleRate * releaseSeconds;
+    releaseCoefficient = samples > 0.0 ? (float) (1.0 - std::exp(-1.0 / samples)) : 1.0f;
+
+    // The threshold starts where the parameter is: only changes while playing glide.
+    threshold.reset(sampleRate > 0.0 ? sampleRate : 44100.0, thresholdGlideSeconds);
+    threshold.setCurrentAndTargetValue(juce::Decibels::decibelsToGain(currentThresholdDb(), -200.0f));
 
     truePeakHistory.assign((size_t) maximumTruePeakChannels * 2 * truePeakHalfLength, 0.0f);
     truePeakScratch.assign((size_t) (blockSize + 2 * truePeakHalfLength), 0.0f);
     truePeakSums.assign((size_t) blockSize, 0.0f);
     lastTruePeak = 0.0f;
-    lookAhead.shortenDelay(activePhases > 1 ? truePeakHalfLength : 0);
+    setLead(lookAheadLength - (activePhases > 1 ? truePeakHalfLength : 0));
+}
+
+void Limiter::setLead(int newLead) noexcept
+{
+    lead = juce::jlimit(0, juce::jmax(0, lookAheadLength), newLead);
+    average = lead + 1;
+    window = juce::jmin((int) targets.size(), 2 * lead + 1);
+    window = juce::jmax(window, average);
+    clearCurve();
+}
+
+void Limiter::clearCurve() noexcept
+{
+    std::fill(targets.begin(), targets.end(), 1.0f);
+    std::fill(released.begin(), released.end(), 1.0f);
+    minimaHead = 0;
+    minimaCount = 0;
+    releasedSum = (double) average;
+    releasedGain = 1.0f;
+    sampleNumber = 0;
+    unitySince = 0;
 }
 
 void Limiter::setTruePeak(bool on) noexcept
@@ -147,26 +123,123 @@ void Limiter::setTruePeak(bool on) noexcept
         return;
     truePeak = on;
     activePhases = phases;
-    // The interpolating detector's output lags by D samples: the curve is read D samples sooner.
-    lookAhead.shortenDelay(activePhases > 1 ? truePeakHalfLength : 0);
+    // The interpolating detector's output lags by D samples: the curve has D samples less to fade in.
+    if (! targets.empty())
+        setLead(lookAheadLength - (activePhases > 1 ? truePeakHalfLength : 0));
 }
 
 void Limiter::reset()
 {
     delay.reset();
     outputDelay.reset();
-    lookAhead.reset();
-    gainComputer.state = 0.0f;
     std::fill(truePeakHistory.begin(), truePeakHistory.end(), 0.0f);
     lastTruePeak = 0.0f;
     updateParameters();
+    threshold.setCurrentAndTargetValue(threshold.getTargetValue());
+    clearCurve();
 }
 
 void Limiter::updateParameters()
 {
     if (thresholdParameter != nullptr)
-        gainComputer.threshold = thresholdParameter->get();
+        threshold.setTargetValue(juce::Decibels::decibelsToGain(thresholdParameter->get(), -200.0f));
     setTruePeak(truePeakParameter != nullptr && truePeakParameter->get());
+}
+
+float Limiter::takeLargestReductionDb() noexcept
+{
+    const float gain = publishedReduction.exchange(1.0f, std::memory_order_relaxed);
+    return gain < 1.0f ? -juce::Decibels::gainToDecibels(gain, -200.0f) : 0.0f;
+}
+
+bool Limiter::computeGains(float* levels, int numSamples) noexcept
+{
+    const int targetsSize = (int) targets.size();
+    const int releasedSize = (int) released.size();
+    if (targetsSize == 0 || releasedSize == 0)
+        return false;
+
+    // Nothing above a threshold that holds still, and nothing of an earlier reduction left in the
+    // curve: every gain is 1, and the rings already hold nothing else.
+    if (! threshold.isSmoothing() && releasedGain == 1.0f && releasedSum == (double) average
+        && sampleNumber - unitySince >= (long long) (window + average)
+        && juce::FloatVectorOperations::findMaximum(levels, numSamples) <= threshold.getTargetValue())
+    {
+        sampleNumber += numSamples;
+        minimaCount = 0;
+        return false;
+    }
+
+    auto slot = [](long long number, int size) { return (int) (number % size); };
+    float smallest = 1.0f;
+    bool unity = true;
+    for (int i = 0; i < numSamples; ++i)
+    {
+        const float ceiling = threshold.isSmoothing() ? threshold.getNextValue() : threshold.getTargetValue();
+        const float level = levels[i];
+        const float target = level > ceiling ? ceiling / level : 1.0f;
+        const long long n = sampleNumber++;
+        targets[(size_t) slot(n, targetsSize)] = target;
+        if (target < 1.0f)
+            unitySince = n + 1;
+
+        // Monotonic queue: the sample numbers whose targets rise from front to back; the front is
+        // the smallest target of the window.
+        while (minimaCount > 0
+               && targets[(size_t) slot(minimaAt[(size_t) ((minimaHead + minimaCount - 1) % targetsSize)], targetsSize)] >= target)
+            --minimaCount;
+        minimaAt[(size_t) ((minimaHead + minimaCount) % targetsSize)] = n;
+        ++minimaCount;
+        if (minimaAt[(size_t) minimaHead] <= n - window)
+        {
+            minimaHead = (minimaHead + 1) % targetsSize;
+            --minimaCount;
+        }
+        const float held = targets[(size_t) slot(minimaAt[(size_t) minimaHead], targetsSize)];
+
+        // Falls at once (the average makes the ramp), rises with the release.
+        float r = releasedGain;
+        if (held <= r)
+        {
+            r = held;
+        }
+        else
+        {
+            r += (held - r) * releaseCoefficient;
+            if (held - r < 1.0e-6f)
+                r = held;
+        }
+        releasedGain = r;
+
+        const int write = slot(n, releasedSize);
+        releasedSum += (double) r - (double) released[(size_t) slot(n + releasedSize - average, releasedSize)];
+        released[(size_t) write] = r;
+        if (write == 0)
+        {
+            // Once a lap, the sum again exactly, so rounding never builds up.
+            double sum = 0.0;
+            for (int k = 0; k < average; ++k)
+                sum += (double) released[(size_t) slot(n + releasedSize - k, releasedSize)];
+            releasedSum = sum;
+        }
+
+        // The average never exceeds the target of the sample it is applied to; the bound only
+        // takes away rounding.
+        const float bound = targets[(size_t) slot(n + targetsSize - lead, targetsSize)];
+        const float gain = juce::jmin((float) (releasedSum / (double) average), bound);
+        levels[i] = gain;
+        unity = unity && gain == 1.0f;
+        smallest = juce::jmin(smallest, gain);
+    }
+
+    if (smallest < 1.0f)
+    {
+        float published = publishedReduction.load(std::memory_order_relaxed);
+        while (smallest < published && ! publishedReduction.compare_exchange_weak(published, smallest, std::memory_order_relaxed))
+        {
+        }
+    }
+    return ! unity;
 }
 
 void Limiter::keepTruePeakHistory(float* const* channels, int numChannels, int numSamples) noexcept
@@ -236,7 +309,7 @@ void Limiter::processLeaf(juce::AudioBuffer<float>& buffer, const ProcessorInfo&
 {
     const int numChannels = juce::jmin(info.numChannels, buffer.getNumChannels());
     const int numSamples = juce::jmin(info.numSamples, buffer.getNumSamples());
-    const int chunk = juce::jmin(scratch.getNumSamples(), lookAhead.getBlockSize());
+    const int chunk = scratch.getNumSamples();
     if (numChannels <= 0 || numSamples <= 0 || chunk <= 0)
         return;
 
@@ -256,44 +329,33 @@ void Limiter::processChunk(float* const* channels, int numChannels, int numSampl
 {
     using FVO = juce::FloatVectorOperations;
     float* level = scratch.getWritePointer(0);
-    float* curve = scratch.getWritePointer(1);
+    float* spare = scratch.getWritePointer(1);
 
-    // Linked side chain: the louder channel at each sample, or between samples.
-    if (activePhases > 1)
+    if (isActive())
     {
-        detectTruePeaks(channels, numChannels, numSamples, level);
-    }
-    else
-    {
-        FVO::abs(level, channels[0], numSamples);
-        for (int c = 1; c < numChannels; ++c)
+        // Linked side chain: the louder channel at each sample, or between samples.
+        if (activePhases > 1)
         {
-            FVO::abs(curve, channels[c], numSamples);
-            FVO::max(level, level, curve, numSamples);
+            detectTruePeaks(channels, numChannels, numSamples, level);
+        }
+        else
+        {
+            FVO::abs(level, channels[0], numSamples);
+            for (int c = 1; c < numChannels; ++c)
+            {
+                FVO::abs(spare, channels[c], numSamples);
+                FVO::max(level, level, spare, numSamples);
+            }
         }
     }
     keepTruePeakHistory(channels, numChannels, numSamples);
 
-    gainComputer.process(level, curve, numSamples);
-
     delay.process(channels, numChannels, numSamples);
 
-    lookAhead.push(curve, numSamples);
-    lookAhead.process();
-    lookAhead.read(curve, numSamples);
-
-    // g = 10^(dB / 20), 0 below -100 dB; 0 dB is exactly 1, so a block without reduction leaves
-    // the audio as it is.
-    bool unity = true;
-    for (int i = 0; i < numSamples; ++i)
-        unity = unity && curve[i] == 0.0f;
-
-    if (! unity)
-    {
-        zel::vector_math::decibelsToGain(curve, curve, numSamples);
+    // A gain of exactly 1 leaves the audio as it is.
+    if (isActive() && computeGains(level, numSamples))
         for (int c = 0; c < numChannels; ++c)
-            FVO::multiply(channels[c], curve, numSamples);
-    }
+            FVO::multiply(channels[c], level, numSamples);
 
     // In step with a sibling path that takes longer (the oversampled soft clipper).
     outputDelay.process(channels, numChannels, numSamples);

@@ -1,16 +1,23 @@
 #pragma once
 
 #include "dsp/effects/FixedDelay.h"
-#include "dsp/effects/LookAheadBuffer.h"
 #include "dsp/framework/Dsp.h"
 
-#include <limits>
+#include <atomic>
+#include <vector>
 
 namespace effects
 {
-/** Look-ahead peak limiter on the "Threshold" parameter: hard knee, infinite ratio, instant attack,
-    20 ms release, one gain for all channels. The audio is delayed by the look-ahead L and every
-    reduction is faded in over the L samples before its peak, so no sample leaves above the threshold. */
+/** Look-ahead peak limiter on the "Threshold" parameter: one gain for all channels, applied to the
+    audio delayed by the look-ahead L, so that no sample leaves above the threshold.
+
+    Per sample, the detector's level v gives a target gain t = min(1, T / v). The gain curve is
+    the smallest t of the last E + 1 + H samples (E the look-ahead the detector leaves, H a hold as
+    long), released towards 1 by a one-pole of releaseSeconds, then averaged over E + 1 samples:
+    every reduction fades in over the look-ahead as a smooth ramp, is held while the peaks come
+    at least every E + 1 + H samples (a low tone's cycles, so its gain does not ripple), and never
+    lets a sample through above its target. Everything runs per sample, so the curve does not
+    depend on how the audio is cut into blocks. */
 class Limiter : public zel::effects::Dsp
 {
 public:
@@ -21,6 +28,9 @@ public:
 
     /** Delays the output by this many more samples (takes effect at the next prepare). */
     void setOutputDelay(int samples) noexcept { outputDelaySamples = juce::jmax(0, samples); }
+    /** A limiter that acts only with "True Peak" on and is a plain delay of the look-ahead
+        otherwise: the ceiling behind the soft clipper. */
+    void setActiveOnlyWithTruePeak(bool onlyWithTruePeak) noexcept { activeOnlyWithTruePeak = onlyWithTruePeak; }
     ~Limiter() override;
 
     void prepare(double sampleRate, int maximumBlockSize) override;
@@ -39,47 +49,62 @@ public:
     /** How many values per sample the detector looks at now (1: the samples alone). */
     int getDetectorPhases() const noexcept { return activePhases; }
 
+    /** The largest gain reduction (dB, >= 0) applied since the last call; 0 when none. Any thread. */
+    float takeLargestReductionDb() noexcept;
+
     /** Half the true-peak interpolator's length: the detector runs this many samples late, and
-        the gain curve is read as much sooner. */
+        the gain curve has as many samples less to fade in. */
     static constexpr int truePeakHalfLength = 16;
+    /** The release's time constant. */
+    static constexpr double releaseSeconds = 0.02;
+    /** How long a change of the threshold glides. */
+    static constexpr double thresholdGlideSeconds = 0.05;
 
 private:
-    /** Turns the side-chain level into a smoothed gain reduction in dB. */
-    struct GainComputer
-    {
-        double sampleRate = 0.0;
-        float threshold = -10.0f;
-        float attackTime = 0.01f;
-        float releaseTime = 0.15f;
-        float slope = -0.5f;
-        float state = 0.0f;
-        float attackCoefficient = 0.0f;
-        float releaseCoefficient = 0.0f;
-
-        void updateCoefficients() noexcept;
-        /** levels: linear side-chain peaks in, reductions in dB out (may be the same array). */
-        void process(const float* levels, float* reductions, int numSamples) noexcept;
-    };
-
     void prepareFor(double sampleRate, int blockSize, int numChannels);
+    /** Look-ahead the curve has (L less the detector's lag) and the lengths that follow from it. */
+    void setLead(int lead) noexcept;
+    /** Curve back to unity everywhere. */
+    void clearCurve() noexcept;
     void processChunk(float* const* channels, int numChannels, int numSamples) noexcept;
+    /** The gain curve for a chunk from the side-chain levels (in place). Returns false when every
+        gain is exactly 1. */
+    bool computeGains(float* levels, int numSamples) noexcept;
     /** level[i] = the largest |x| of the channels from sample i - D - 1 to sample i - D + 1,
         the values between samples found by a windowed-sinc interpolator: the peak of the stretch
         on either side of sample i - D. */
     void detectTruePeaks(float* const* channels, int numChannels, int numSamples, float* level) noexcept;
     void keepTruePeakHistory(float* const* channels, int numChannels, int numSamples) noexcept;
     void setTruePeak(bool on) noexcept;
+    float currentThresholdDb() const noexcept;
+    bool isActive() const noexcept { return ! activeOnlyWithTruePeak || truePeak; }
 
     FixedDelay delay;
-    LookAheadBuffer lookAhead;
-    GainComputer gainComputer;
-    juce::AudioBuffer<float> scratch; // 0: side-chain level, 1: reduction (dB), then gain
-    float releaseTimeMs = 20.0f;
-    float attackTimeMs = 0.0f;
-    float ratio = std::numeric_limits<float>::infinity();
+    juce::AudioBuffer<float> scratch; // 0: side-chain level, then gain; 1: spare
     juce::String thresholdParameterId;
     juce::AudioParameterFloat* thresholdParameter = nullptr;
     float lookAheadSeconds;
+    bool activeOnlyWithTruePeak = false;
+
+    // The threshold, linear, gliding multiplicatively (linearly in dB).
+    juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative> threshold;
+
+    // The gain curve. Rings are sized for the longest lead at the prepared rate.
+    int lookAheadLength = 0;  // L
+    int lead = 0;             // E: L less the detector's lag
+    int window = 1;           // E + 1 + H: the span of the smallest target
+    int average = 1;          // E + 1: the span of the average
+    std::vector<float> targets;      // ring of the last `window` targets (also the exact bound)
+    std::vector<long long> minimaAt; // monotonic queue of sample numbers whose targets rise
+    int minimaHead = 0, minimaCount = 0;
+    std::vector<float> released;     // ring of the last `average` released gains
+    double releasedSum = 0.0;
+    float releasedGain = 1.0f;
+    float releaseCoefficient = 1.0f;
+    long long sampleNumber = 0;      // samples the curve has taken in
+    long long unitySince = 0;        // sample number from which every target was 1
+    float largestReduction = 1.0f;   // smallest gain since the read-out was last taken
+    std::atomic<float> publishedReduction { 1.0f };
 
     juce::AudioParameterBool* truePeakParameter = nullptr;
     bool truePeak = false;

@@ -16,7 +16,8 @@ void NYCompression::initialiseLeaf(juce::AudioProcessor&)
     makeupFigure = (1.0f - ratio) * thresholdDb * 0.5f;
     maximumMakeupDb = juce::jmin(makeupFigure, (1.0f - 1.0f / ratio) * -thresholdDb);
     makeupDb.fill(0.0f);
-    makeupGain.fill(1.0f);
+    gainFrom.fill(1.0f);
+    gainTo.fill(1.0f);
 }
 
 void NYCompression::updateCompressor() noexcept
@@ -33,6 +34,9 @@ void NYCompression::updateCompressor() noexcept
     compressorThreshold = juce::Decibels::decibelsToGain(thresholdDb, -200.0f);
     compressorThresholdInverse = 1.0f / compressorThreshold;
     compressorExponent = 1.0f / ratio - 1.0f;
+
+    cellLength = juce::jmax(1, (int) std::lround(sampleRate * cellSeconds));
+    cellAlpha = (float) (1.0 - std::exp(-(double) cellLength / (sampleRate * makeupTimeSeconds)));
 }
 
 void NYCompression::prepareLeaf()
@@ -42,8 +46,15 @@ void NYCompression::prepareLeaf()
         updateCompressor();
         envelope.fill(0.0f);
     }
+    const int stretch = juce::jmax(64, (int) spec.maximumBlockSize);
+    if (dryCopy.getNumChannels() < maxChannels || dryCopy.getNumSamples() < stretch)
+        dryCopy.setSize(maxChannels, stretch);
     makeupDb.fill(0.0f);
-    makeupGain.fill(1.0f);
+    gainFrom.fill(1.0f);
+    gainTo.fill(1.0f);
+    inputSum.fill(0.0);
+    outputSum.fill(0.0);
+    cellPosition = 0;
 }
 
 float NYCompression::getMakeupDb(int channel) const noexcept
@@ -55,59 +66,78 @@ void NYCompression::processLeaf(juce::AudioBuffer<float>& buffer, const Processo
 {
     const int numChannels = juce::jmin(info.numChannels, buffer.getNumChannels(), (int) spec.numChannels, maxChannels);
     const int numSamples = juce::jmin(info.numSamples, buffer.getNumSamples());
-    if (numChannels <= 0 || numSamples <= 0 || ! (spec.sampleRate > 0.0))
+    const int stretch = dryCopy.getNumSamples();
+    if (numChannels <= 0 || numSamples <= 0 || ! (spec.sampleRate > 0.0) || stretch <= 0)
         return;
 
-    std::array<float, maxChannels> inputRms {};
-    for (int c = 0; c < numChannels; ++c)
-        inputRms[(size_t) c] = rmsLevel(buffer, c, numSamples);
-
-    compress(buffer.getArrayOfWritePointers(), numChannels, numSamples);
-
-    // One-pole over the block's duration: alpha = 1 - exp(-n / (fs tau)).
-    const float alpha = (float) (1.0 - std::exp(-(double) numSamples / (spec.sampleRate * makeupTimeSeconds)));
-
-    for (int c = 0; c < numChannels; ++c)
+    auto* const* channels = buffer.getArrayOfWritePointers();
+    for (int start = 0; start < numSamples; start += stretch)
     {
-        const float outputRms = rmsLevel(buffer, c, numSamples);
-        const bool silent = juce::approximatelyEqual(outputRms, 0.0f);
-
-        // Level change in dB, floored at -100 dB, capped.
-        float lossDb = 0.0f;
-        if (! silent)
+        const int count = juce::jmin(stretch, numSamples - start);
+        float* pointers[maxChannels];
+        for (int c = 0; c < numChannels; ++c)
         {
-            const float quotient = inputRms[(size_t) c] / outputRms;
-            lossDb = quotient > 0.0f ? juce::jmax(-100.0f, 20.0f * std::log10(quotient)) : -100.0f;
-            lossDb = juce::jmin(lossDb, maximumMakeupDb);
+            pointers[c] = channels[c] + start;
+            juce::FloatVectorOperations::copy(dryCopy.getWritePointer(c), pointers[c], count);
         }
 
-        auto& smoothedDb = makeupDb[(size_t) c];
-        smoothedDb += (lossDb - smoothedDb) * alpha;
+        compress(pointers, numChannels, count);
 
-        const float startGain = makeupGain[(size_t) c];
-        const float endGain = juce::Decibels::decibelsToGain(smoothedDb, -100.0f);
-        makeupGain[(size_t) c] = endGain;
-
-        if (! silent)
-            buffer.applyGainRamp(c, 0, numSamples, startGain, endGain);
+        const int position = cellPosition;
+        for (int c = 0; c < numChannels; ++c)
+        {
+            cellPosition = position;
+            makeUp(dryCopy.getReadPointer(c), pointers[c], c, count);
+        }
     }
 }
 
-float NYCompression::rmsLevel(const juce::AudioBuffer<float>& buffer, int channel, int numSamples) noexcept
+void NYCompression::makeUp(const float* dry, float* wet, int channel, int numSamples) noexcept
 {
-    // sqrt(sum of x^2 / n), the squares rounded to float and summed in double as
-    // juce::AudioBuffer::getRMSLevel does, in four running sums rather than one.
-    if (numSamples <= 0 || buffer.hasBeenCleared())
-        return 0.0f;
-    const float* x = buffer.getReadPointer(channel);
-    double sums[4] = {};
+    const auto c = (size_t) channel;
+    const float step = 1.0f / (float) cellLength;
     int i = 0;
-    for (; i + 4 <= numSamples; i += 4)
-        for (int j = 0; j < 4; ++j)
-            sums[j] += (double) (x[i + j] * x[i + j]);
-    for (; i < numSamples; ++i)
-        sums[0] += (double) (x[i] * x[i]);
-    return (float) std::sqrt(((sums[0] + sums[1]) + (sums[2] + sums[3])) / numSamples);
+    while (i < numSamples)
+    {
+        const int count = juce::jmin(numSamples - i, cellLength - cellPosition);
+        double in = inputSum[c], out = outputSum[c];
+        const float from = gainFrom[c], span = gainTo[c] - gainFrom[c];
+        for (int k = 0; k < count; ++k)
+        {
+            const float x = dry[i + k], y = wet[i + k];
+            in += (double) (x * x);
+            out += (double) (y * y);
+            // g = from + (to - from) (p + 1) / n over the cell.
+            wet[i + k] = y * (from + span * ((float) (cellPosition + k + 1) * step));
+        }
+        inputSum[c] = in;
+        outputSum[c] = out;
+        cellPosition += count;
+        i += count;
+        if (cellPosition == cellLength)
+        {
+            finishCell(channel);
+            cellPosition = 0;
+        }
+    }
+}
+
+void NYCompression::finishCell(int channel) noexcept
+{
+    const auto c = (size_t) channel;
+    // Level change in dB, floored at -100 dB, capped; a silent cell counts as no change.
+    float lossDb = 0.0f;
+    if (outputSum[c] > 0.0)
+    {
+        const double quotient = inputSum[c] / outputSum[c];
+        lossDb = quotient > 0.0 ? (float) juce::jmax(-100.0, 10.0 * std::log10(quotient)) : -100.0f;
+        lossDb = juce::jmin(lossDb, maximumMakeupDb);
+    }
+    makeupDb[c] += (lossDb - makeupDb[c]) * cellAlpha;
+    gainFrom[c] = gainTo[c];
+    gainTo[c] = juce::Decibels::decibelsToGain(makeupDb[c], -100.0f);
+    inputSum[c] = 0.0;
+    outputSum[c] = 0.0;
 }
 
 void NYCompression::compress(float* const* channels, int numChannels, int numSamples) noexcept

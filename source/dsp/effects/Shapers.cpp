@@ -176,7 +176,8 @@ inline T combinedGain(T a, T b, T sustainA, T sustainB, const GainSettings& sett
 }
 } // namespace
 
-void shapeTogether(Transient& transient, Sustain& sustain, float* const* channels, int numChannels, int numSamples) noexcept
+void shapeTogether(Transient& transient, Sustain& sustain, float* const* channels, int numChannels, int numSamples,
+                   const float* transientAmounts, const float* sustainAmounts) noexcept
 {
     using namespace zel::lanes;
     const Lanes fastAttack = broadcast(transient.fastAttackCoefficient);
@@ -244,6 +245,22 @@ void shapeTogether(Transient& transient, Sustain& sustain, float* const* channel
             }
 
             // y = x g, g = clamp(transient gain x sustain gain, 0.02, 50).
+            if (transientAmounts != nullptr || sustainAmounts != nullptr)
+            {
+                // An amount glides: the gains' constants for every sample.
+                for (int j = 0; j < lanes; ++j)
+                {
+                    float* x = group.channel(j) + start;
+                    for (int i = 0; i < count; ++i)
+                    {
+                        const float t = transientAmounts != nullptr ? transientAmounts[start + i] : transient.amount;
+                        const float s = sustainAmounts != nullptr ? sustainAmounts[start + i] : sustain.amount;
+                        const GainSettings gliding { t, std::abs(t), 18.0f * std::abs(t) + 2.0f, s, std::abs(s) };
+                        x[i] = x[i] * combinedGain(envelopes[0][j][i], envelopes[1][j][i], envelopes[2][j][i], envelopes[3][j][i], gliding);
+                    }
+                }
+                continue;
+            }
             for (int j = 0; j < lanes; ++j)
             {
                 float* x = group.channel(j) + start;

@@ -12,8 +12,10 @@ class Sustain;
     Transient::shapeBlock and Sustain::shapeBlock on copies and then multiplying, clamping and
     applying their gains, so the result is identical to the float; but in one pass, with up to four
     channels side by side in vector lanes. The channels must be within both shapers' prepared
-    channel count. */
-void shapeTogether(Transient& transient, Sustain& sustain, float* const* channels, int numChannels, int numSamples) noexcept;
+    channel count. While an amount glides, `transientAmounts` or `sustainAmounts` give it for every
+    sample (nullptr: the shaper's own amount throughout). */
+void shapeTogether(Transient& transient, Sustain& sustain, float* const* channels, int numChannels, int numSamples,
+                   const float* transientAmounts = nullptr, const float* sustainAmounts = nullptr) noexcept;
 
 /** True when both shapers hold state for `numChannels` channels, as shapeTogether needs. */
 bool canShapeTogether(const Transient& transient, const Sustain& sustain, int numChannels) noexcept;
@@ -68,7 +70,7 @@ protected:
     juce::Array<float> envelopeB;
     juce::Array<float> envelopeA;
 
-    friend void shapeTogether(Transient&, Sustain&, float* const*, int, int) noexcept;
+    friend void shapeTogether(Transient&, Sustain&, float* const*, int, int, const float*, const float*) noexcept;
     friend bool canShapeTogether(const Transient&, const Sustain&, int) noexcept;
 };
 
@@ -148,7 +150,7 @@ private:
 
     float slowAttackStart = 0.0f; // c(slowAttackMs)
 
-    friend void shapeTogether(Transient&, Sustain&, float* const*, int, int) noexcept;
+    friend void shapeTogether(Transient&, Sustain&, float* const*, int, int, const float*, const float*) noexcept;
     friend bool canShapeTogether(const Transient&, const Sustain&, int) noexcept;
 };
 

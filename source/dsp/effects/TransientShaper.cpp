@@ -16,9 +16,9 @@ TransientShaper::~TransientShaper() = default;
 void TransientShaper::updateParameters()
 {
     if (transientParameter != nullptr)
-        transientShaper->amount = transientParameter->get();
+        transientAmount.setTargetValue(transientParameter->get());
     if (tailParameter != nullptr)
-        sustainShaper->amount = tailParameter->get();
+        tailAmount.setTargetValue(tailParameter->get());
 }
 
 void TransientShaper::initialiseLeaf(juce::AudioProcessor&)
@@ -46,12 +46,29 @@ void TransientShaper::prepareLeaf()
     const int blockSize = juce::jmax(1, (int) spec.maximumBlockSize);
     transientGains.setSize(numChannels, blockSize);
     sustainGains.setSize(numChannels, blockSize);
+    glidingAmounts.setSize(2, blockSize);
+
+    // The amounts start where the parameters are: only changes while playing glide.
+    const double rate = spec.sampleRate > 0.0 ? spec.sampleRate : 44100.0;
+    transientAmount.reset(rate, glideSeconds);
+    tailAmount.reset(rate, glideSeconds);
+    transientAmount.setCurrentAndTargetValue(transientParameter != nullptr ? transientParameter->get() : 0.0f);
+    tailAmount.setCurrentAndTargetValue(tailParameter != nullptr ? tailParameter->get() : 0.0f);
+    transientShaper->amount = transientAmount.getCurrentValue();
+    sustainShaper->amount = tailAmount.getCurrentValue();
 }
 
 void TransientShaper::reset()
 {
     transientShaper->reset();
     sustainShaper->reset();
+    // Starting again, the shaper starts at the amounts set.
+    if (transientParameter != nullptr)
+        transientAmount.setCurrentAndTargetValue(transientParameter->get());
+    if (tailParameter != nullptr)
+        tailAmount.setCurrentAndTargetValue(tailParameter->get());
+    transientShaper->amount = transientAmount.getCurrentValue();
+    sustainShaper->amount = tailAmount.getCurrentValue();
 }
 
 void TransientShaper::processLeaf(juce::AudioBuffer<float>& buffer, const ProcessorInfo& info)
@@ -70,15 +87,33 @@ void TransientShaper::processChunk(juce::AudioBuffer<float>& buffer, int start, 
 {
     using FVO = juce::FloatVectorOperations;
 
+    // A gliding amount takes its next value at every sample.
+    auto glide = [numSamples](juce::SmoothedValue<float>& amount, float* values) -> const float*
+    {
+        if (! amount.isSmoothing())
+            return nullptr;
+        for (int i = 0; i < numSamples; ++i)
+            values[i] = amount.getNextValue();
+        return values;
+    };
+    const float* transientAmounts = glide(transientAmount, glidingAmounts.getWritePointer(0));
+    const float* tailAmounts = glide(tailAmount, glidingAmounts.getWritePointer(1));
+
     // Both shapers and the gain in one pass over the audio; the same samples as the steps below.
     float* channels[32];
     if (numChannels <= (int) std::size(channels) && shapers::canShapeTogether(*transientShaper, *sustainShaper, numChannels))
     {
         for (int c = 0; c < numChannels; ++c)
             channels[c] = buffer.getWritePointer(c, start);
-        shapers::shapeTogether(*transientShaper, *sustainShaper, channels, numChannels, numSamples);
+        shapers::shapeTogether(*transientShaper, *sustainShaper, channels, numChannels, numSamples, transientAmounts, tailAmounts);
+        transientShaper->amount = transientAmount.getCurrentValue();
+        sustainShaper->amount = tailAmount.getCurrentValue();
         return;
     }
+
+    // More channels than the shared pass takes: each amount where its glide is at the chunk's end.
+    transientShaper->amount = transientAmount.getCurrentValue();
+    sustainShaper->amount = tailAmount.getCurrentValue();
 
     for (int c = 0; c < numChannels; ++c)
     {

@@ -23,6 +23,9 @@ public:
     void prepareLeaf() override;
     void reset() override;
 
+    /** How long a change of either amount glides. */
+    static constexpr double glideSeconds = 0.02;
+
 protected:
     zel::ParameterDefinition<float> transientDefinition;
     zel::ParameterDefinition<float> tailDefinition;
@@ -38,6 +41,9 @@ private:
     // Two copies of the block that the shapers turn into gains, sized in prepare.
     juce::AudioBuffer<float> transientGains;
     juce::AudioBuffer<float> sustainGains;
+    // The amounts as they glide, and their values for each sample of a chunk while they do.
+    juce::SmoothedValue<float> transientAmount, tailAmount;
+    juce::AudioBuffer<float> glidingAmounts;
 };
 
 class TransientShaper1 : public TransientShaper

@@ -1,6 +1,7 @@
 #include "dsp/framework/DryWetChain.h"
 
 #include "core/ParametersTreeStateService.h"
+#include "dsp/framework/PathChoiceChain.h"
 
 namespace zel::managers
 {
@@ -96,6 +97,19 @@ void DryWetChain::process(juce::AudioBuffer<float>& buffer, const ProcessorInfo&
     const auto numSamples = (size_t) buffer.getNumSamples();
     juce::dsp::AudioBlock<float> dry(dryBuffer.getArrayOfWritePointers(), (size_t) channels, numSamples);
     juce::dsp::AudioBlock<float> wet(buffer.getArrayOfWritePointers(), (size_t) channels, numSamples);
+    if (latencyChoice != nullptr)
+    {
+        const auto transition = latencyChoice->getLastTransition();
+        if (transition.toLatency != extraLatencySamples)
+            setExtraLatencySamples(transition.toLatency);
+        if (transition.weights != nullptr)
+        {
+            const int base = (int) wetLatencySamples(mixerSpec.sampleRate);
+            mixer.pushDrySamplesBetween(dry, base + transition.fromLatency, base + transition.toLatency, transition.weights);
+            mixer.mixWetSamples(wet);
+            return;
+        }
+    }
     mixer.pushDrySamples(dry);
     mixer.mixWetSamples(wet);
 }

@@ -41,6 +41,10 @@ public:
         the dry delay follows at once. Audio thread: no allocation. */
     void setExtraLatencySamples(int samples) noexcept;
 
+    /** A choice inside the wet path whose elements differ in latency: the dry delay follows the
+        element heard, and crossfades along with the choice when it switches. */
+    void followLatencyOf(std::shared_ptr<class PathChoiceChain> choice) { latencyChoice = std::move(choice); }
+
 protected:
     ParameterDefinition<float> mix;
     float wetLatencySeconds;
@@ -49,6 +53,7 @@ protected:
     juce::dsp::ProcessSpec mixerSpec { 0.0, 4096, 0 };
     juce::SmoothedValue<float> mixSmoother;
     int extraLatencySamples = 0;
+    std::shared_ptr<class PathChoiceChain> latencyChoice;
 
 private:
     void prepareMixer();

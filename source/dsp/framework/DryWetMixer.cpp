@@ -59,6 +59,32 @@ void DryWetMixer::pushDrySamples(juce::dsp::AudioBlock<const float> drySamples) 
         delayDry(drySamples.getChannelPointer((size_t) c), delayedDry.getWritePointer(c), c, pushedSamples);
 }
 
+void DryWetMixer::pushDrySamplesBetween(juce::dsp::AudioBlock<const float> drySamples, int fromDelay, int toDelay,
+                                        const float* weights) noexcept
+{
+    const int numChannels = juce::jmin((int) drySamples.getNumChannels(), delayedDry.getNumChannels());
+    pushedSamples = juce::jmin((int) drySamples.getNumSamples(), delayedDry.getNumSamples());
+    fromDelay = juce::jlimit(0, ringSize - 1, fromDelay);
+    toDelay = juce::jlimit(0, ringSize - 1, toDelay);
+    for (int c = 0; c < numChannels; ++c)
+    {
+        const float* in = drySamples.getChannelPointer((size_t) c);
+        float* out = delayedDry.getWritePointer(c);
+        float* channelRing = ring.data() + (size_t) c * (size_t) ringSize;
+        int& position = positions[(size_t) c];
+        for (int i = 0; i < pushedSamples; ++i)
+        {
+            channelRing[position] = in[i];
+            const float from = channelRing[(position - fromDelay + ringSize) % ringSize];
+            const float to = channelRing[(position - toDelay + ringSize) % ringSize];
+            out[i] = from + (to - from) * weights[i];
+            position = position + 1 == ringSize ? 0 : position + 1;
+        }
+        if (pushedSamples > 0)
+            allpassState[(size_t) c] = out[pushedSamples - 1];
+    }
+}
+
 void DryWetMixer::delayDry(const float* in, float* out, int channel, int numSamples) noexcept
 {
     float* channelRing = ring.data() + (size_t) channel * (size_t) ringSize;

@@ -26,6 +26,11 @@ public:
     void setWetLatency(float wetLatencySamples);
 
     void pushDrySamples(juce::dsp::AudioBlock<const float> drySamples) noexcept;
+    /** As pushDrySamples, while the wet path crossfades between two paths of different whole
+        latencies: the dry side crossfades alike, from `fromDelay` to `toDelay` samples with the
+        weights given per sample. */
+    void pushDrySamplesBetween(juce::dsp::AudioBlock<const float> drySamples, int fromDelay, int toDelay,
+                               const float* weights) noexcept;
     void mixWetSamples(juce::dsp::AudioBlock<float> wetSamples) noexcept;
 
 private:

@@ -43,6 +43,8 @@ void PathChoiceChain::prepare(double sampleRate, int maximumBlockSize)
 {
     EffectsChain::prepare(sampleRate, maximumBlockSize);
     fadingBuffer.setSize(maximumChannels, juce::jmax(1, maximumBlockSize), false, false, true);
+    weights.assign((size_t) juce::jmax(1, maximumBlockSize), 1.0f);
+    lastBlockMixed = false;
     playingId = -1;
     fadingFromId = -1;
     switchPosition = 0;
@@ -71,7 +73,7 @@ void PathChoiceChain::startSwitch(int newId)
 void PathChoiceChain::process(juce::AudioBuffer<float>& buffer, const ProcessorInfo& info)
 {
     const double rate = info.sampleRate > 0.0 && info.sampleRate < 1.0e7 ? info.sampleRate : 44100.0;
-    warmUpSamples = (int) std::ceil(rate * warmUpSeconds);
+    warmUpSamples = (int) std::ceil(rate * warmUpTime);
     crossfadeSamples = juce::jmax(1, (int) std::ceil(rate * crossfadeSeconds));
 
     const int wanted = currentElementId();
@@ -102,6 +104,8 @@ void PathChoiceChain::process(juce::AudioBuffer<float>& buffer, const ProcessorI
     }
 
     // An unmapped choice runs nothing: the block passes unchanged.
+    lastBlockMixed = false;
+    lastToId = lastFromId = playingId;
     auto* node = nodeWithId(playingId);
     if (node == nullptr)
         return;
@@ -109,13 +113,16 @@ void PathChoiceChain::process(juce::AudioBuffer<float>& buffer, const ProcessorI
     auto* from = fadingFromId >= 0 ? nodeWithId(fadingFromId) : nullptr;
     const int numChannels = buffer.getNumChannels();
     const int numSamples = buffer.getNumSamples();
-    if (from == nullptr || numChannels > fadingBuffer.getNumChannels() || numSamples > fadingBuffer.getNumSamples())
+    if (from == nullptr || numChannels > fadingBuffer.getNumChannels() || numSamples > fadingBuffer.getNumSamples()
+        || numSamples > (int) weights.size())
     {
         // Nothing to fade from, or a block too large to fade: the new element alone.
         fadingFromId = -1;
         node->process(buffer, info);
         return;
     }
+    lastFromId = fadingFromId;
+    lastBlockMixed = true;
 
     // The element being left runs on a copy of the block, the new one on the block itself.
     juce::AudioBuffer<float> fading(fadingBuffer.getArrayOfWritePointers(), numChannels, numSamples);
@@ -138,6 +145,7 @@ void PathChoiceChain::mixSwitch(juce::AudioBuffer<float>& buffer, int numChannel
             w = 0.0f;
         else if (position < crossfadeSamples)
             w = 0.5f - 0.5f * (float) std::cos(juce::MathConstants<double>::pi * (double) position / (double) crossfadeSamples);
+        weights[(size_t) i] = w;
 
         if (w == 1.0f)
             continue;
@@ -191,6 +199,21 @@ void PathChoiceChain::removeElement(int index)
     for (auto it = paths.begin(); it != paths.end();)
         it = it->second == id ? paths.erase(it) : std::next(it);
     EffectsChain::removeElement(index);
+}
+
+int PathChoiceChain::latencyOf(int id) const noexcept
+{
+    const auto found = elementLatencies.find(id);
+    return found != elementLatencies.end() ? found->second : 0;
+}
+
+PathChoiceChain::Transition PathChoiceChain::getLastTransition() const noexcept
+{
+    Transition transition;
+    transition.toLatency = latencyOf(lastToId);
+    transition.fromLatency = lastBlockMixed ? latencyOf(lastFromId) : transition.toLatency;
+    transition.weights = lastBlockMixed && transition.fromLatency != transition.toLatency ? weights.data() : nullptr;
+    return transition;
 }
 
 int PathChoiceChain::choiceKeyFor(int id) const

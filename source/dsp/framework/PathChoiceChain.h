@@ -34,6 +34,10 @@ public:
 
     /** True while two elements run: warming up or crossfading. */
     bool isSwitching() const noexcept { return fadingFromId >= 0; }
+    /** The element heard (or, while switching, the one being switched to); -1 before playback. */
+    int getPlayingId() const noexcept { return playingId; }
+    /** While switching, the element being left; -1 otherwise. */
+    int getFadingFromId() const noexcept { return fadingFromId; }
 
     /** Maps a choice value to an element id (overwriting); returns the chain. */
     std::shared_ptr<EffectsChain> mapChoice(int choiceValue, int elementId);
@@ -47,6 +51,24 @@ public:
     /** The element id the choice currently selects (0 without a choosing parameter). */
     int currentElementId() const;
 
+    /** How long a newly chosen element runs unheard before the crossfade (default warmUpSeconds). */
+    void setWarmUpSeconds(double seconds) noexcept { warmUpTime = juce::jmax(0.0, seconds); }
+
+    /** Each element's delay beyond the others', in samples (for the dry side of a mix, and the
+        bypass, which must follow the element heard). Set before playback. */
+    void setElementLatency(int id, int samples) { elementLatencies[id] = samples; }
+
+    /** What the last block played, for a mix or a bypass that must stay in step: the delay of the
+        element being left and of the one chosen, and while both are heard, per sample the chosen
+        one's weight (nullptr when one element alone was heard: `to` then counts throughout). */
+    struct Transition
+    {
+        int fromLatency = 0;
+        int toLatency = 0;
+        const float* weights = nullptr;
+    };
+    Transition getLastTransition() const noexcept;
+
 protected:
     int choiceKeyFor(int elementId) const override;
 
@@ -55,12 +77,18 @@ private:
     BaseProcessing* nodeWithId(int elementId) const noexcept;
     void startSwitch(int newId);
     void mixSwitch(juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
+    int latencyOf(int id) const noexcept;
 
     int playingId = -1;    // the element heard (or, while switching, the one being switched to)
     int fadingFromId = -1; // while switching: the element being left
     int switchPosition = 0; // samples since the switch began: warm-up, then crossfade
     int warmUpSamples = 0, crossfadeSamples = 0;
     juce::AudioBuffer<float> fadingBuffer; // the block as the element being left processes it
+    double warmUpTime = warmUpSeconds;
+    std::map<int, int> elementLatencies;
+    std::vector<float> weights;              // the chosen element's weight over the last block
+    int lastFromId = -1, lastToId = -1;      // the elements of the last block
+    bool lastBlockMixed = false;
 
     std::map<int, int> paths;
     juce::AudioParameterBool* boolChoice = nullptr;

@@ -8,6 +8,7 @@
 #include "dsp/effects/Limiter.h"
 #include "dsp/effects/NYCompression.h"
 #include "dsp/effects/SoftClipper.h"
+#include "dsp/effects/SplitPhase.h"
 #include "dsp/effects/TransientShaper.h"
 #include "dsp/effects/WaveformTaps.h"
 #include "dsp/framework/DryWetChain.h"
@@ -97,18 +98,20 @@ void VorelChain::initialise(juce::AudioProcessor& processor)
     oversampling = oversamplingParameter.get();
     truePeak = truePeakParameter.get();
 
-    auto limiterChoice = makeLimiterChoice(1, limiterId, -1, softClipperId);
-    auto oversamplingChoice = std::make_shared<PathChoiceChain>(oversampling);
+    auto limiterChoice = makeLimiterChoice(1, limiterId, -1, softClipperId, clipperPath1Id, ceiling1Id);
+    oversamplingChoice = std::make_shared<PathChoiceChain>(oversampling);
     oversamplingChoice->addElement(limiterChoiceId, limiterChoice);
     oversamplingChoice->mapChoice(0, limiterChoiceId);
     oversampledChains.clear();
-    const int ids[][4] = { { limiterChoice2Id, limiter2Id, oversampled2Id, softClipper2Id },
-                           { limiterChoice4Id, limiter4Id, oversampled4Id, softClipper4Id },
-                           { limiterChoice8Id, limiter8Id, oversampled8Id, softClipper8Id } };
+    const int ids[][6] = { { limiterChoice2Id, limiter2Id, oversampled2Id, softClipper2Id, clipperPath2Id, ceiling2Id },
+                           { limiterChoice4Id, limiter4Id, oversampled4Id, softClipper4Id, clipperPath4Id, ceiling4Id },
+                           { limiterChoice8Id, limiter8Id, oversampled8Id, softClipper8Id, clipperPath8Id, ceiling8Id } };
     for (int k = 0; k < 3; ++k)
     {
-        oversamplingChoice->addElement(ids[k][0], makeLimiterChoice(oversamplingFactors[k + 1], ids[k][1], ids[k][2], ids[k][3]));
+        oversamplingChoice->addElement(ids[k][0], makeLimiterChoice(oversamplingFactors[k + 1], ids[k][1], ids[k][2], ids[k][3],
+                                                                    ids[k][4], ids[k][5]));
         oversamplingChoice->mapChoice(k + 1, ids[k][0]);
+        oversamplingChoice->setElementLatency(ids[k][0], oversampledChains[(size_t) k]->getLatencySamples());
     }
 
     // Single or multi-band.
@@ -149,10 +152,15 @@ void VorelChain::initialise(juce::AudioProcessor& processor)
         ->addElement(band3Id, band3, off3.parameter, true, bandSwitchFadeSeconds);
 
     auto singleMultiChoice = std::make_shared<PathChoiceChain>(singleOrMulti.parameter);
+    singleMultiChoice->setWarmUpSeconds(bandModeWarmUpSeconds);
     auto shaperSingle = std::make_shared<effects::TransientShaperSingle>();
-    singleMultiChoice->addElement(splitId, split)->addElement(shaperSingleId, shaperSingle);
+    auto splitPhase = std::make_shared<effects::SplitPhase>(frequencyLow.id, frequencyHigh.id);
+    splitPhase->follow(singleMultiChoice.get(), singlePathId);
+    auto singlePath = std::make_shared<EffectsChain>();
+    singlePath->addElement(shaperSingleId, shaperSingle)->addElement(splitPhaseId, splitPhase);
+    singleMultiChoice->addElement(splitId, split)->addElement(singlePathId, singlePath);
     singleMultiChoice->mapChoice(0, splitId);
-    singleMultiChoice->mapChoice(1, shaperSingleId);
+    singleMultiChoice->mapChoice(1, singlePathId);
 
     auto nyCompression = std::make_shared<effects::NYCompression>();
     auto nyCompressionMix = std::make_shared<DryWetNyCompression>("NYC", 0.0f, 0.0f, 0.5f, 0.0f);
@@ -175,6 +183,8 @@ void VorelChain::initialise(juce::AudioProcessor& processor)
     addElement(rootId, root);
 
     mixChain = dryWetGlobal;
+    // The dry side of "Mix" waits for the oversampling filters too, and moves with them.
+    dryWetGlobal->followLatencyOf(oversamplingChoice);
 
     EffectsChain::initialise(processor);
 
@@ -186,15 +196,24 @@ void VorelChain::initialise(juce::AudioProcessor& processor)
     paramsService->createValueTreeState(processor, "VorelChain");
 }
 
-std::shared_ptr<EffectsChain> VorelChain::makeLimiterChoice(int factor, int limiterNodeId, int oversampledId, int softClipperNodeId)
+std::shared_ptr<EffectsChain> VorelChain::makeLimiterChoice(int factor, int limiterNodeId, int oversampledId, int softClipperNodeId,
+                                                           int clipperPathId, int ceilingId)
 {
     auto choice = std::make_shared<PathChoiceChain>(limiterOrSoftClipper.parameter);
     auto limiter = std::make_shared<effects::Limiter>(threshold.id, lookAheadSeconds, factor);
     limiter->setTruePeakParameter(truePeak);
-    auto softClipper = std::make_shared<effects::SoftClipper>(threshold.id, lookAheadSeconds, factor);
+
+    // The clipper itself takes no time; the ceiling behind it delays by the look-ahead, as the
+    // limiter does, and with "True Peak" on uses it to hold the peaks the down-sampling filters
+    // give back to the clipped harmonics.
+    auto softClipper = std::make_shared<effects::SoftClipper>(threshold.id, 0.0f, factor);
+    auto ceiling = std::make_shared<effects::Limiter>(threshold.id, lookAheadSeconds, 1);
+    ceiling->setTruePeakParameter(truePeak);
+    ceiling->setActiveOnlyWithTruePeak(true);
+    auto clipperPath = std::make_shared<EffectsChain>();
     if (factor == 1)
     {
-        choice->addElement(limiterNodeId, limiter)->addElement(softClipperNodeId, softClipper);
+        clipperPath->addElement(softClipperNodeId, softClipper)->addElement(ceilingId, ceiling);
     }
     else
     {
@@ -203,12 +222,12 @@ std::shared_ptr<EffectsChain> VorelChain::makeLimiterChoice(int factor, int limi
         auto oversampled = std::make_shared<zel::managers::OversampledChain>(factor);
         oversampled->addElement(softClipperNodeId, softClipper);
         limiter->setOutputDelay(oversampled->getLatencySamples());
-        choice->addElement(limiterNodeId, limiter)->addElement(oversampledId, oversampled);
-        softClipperNodeId = oversampledId;
+        clipperPath->addElement(oversampledId, oversampled)->addElement(ceilingId, ceiling);
         oversampledChains.push_back(oversampled);
     }
+    choice->addElement(limiterNodeId, limiter)->addElement(clipperPathId, clipperPath);
     choice->mapChoice(0, limiterNodeId);
-    choice->mapChoice(1, softClipperNodeId);
+    choice->mapChoice(1, clipperPathId);
     return choice;
 }
 
@@ -230,14 +249,12 @@ int VorelChain::getLargestOversamplingLatency() const noexcept
 
 void VorelChain::updateParameters()
 {
-    // The dry side of "Mix" waits for the oversampling filters too.
-    const int extra = getOversamplingLatency();
-    if (mixChain != nullptr && extra != mixExtraLatency)
-    {
-        mixExtraLatency = extra;
-        mixChain->setExtraLatencySamples(extra);
-    }
     EffectsChain::updateParameters();
+}
+
+zel::managers::PathChoiceChain::Transition VorelChain::getOversamplingTransition() const noexcept
+{
+    return oversamplingChoice != nullptr ? oversamplingChoice->getLastTransition() : zel::managers::PathChoiceChain::Transition {};
 }
 
 void VorelChain::process(juce::AudioBuffer<float>& buffer, const ProcessorInfo& info)

@@ -4,6 +4,7 @@
 #include "dsp/framework/DryWetChain.h"
 #include "dsp/framework/EffectsChain.h"
 #include "dsp/framework/OversampledChain.h"
+#include "dsp/framework/PathChoiceChain.h"
 #include "services/analysis/SpectrumBufferQueueService.h"
 #include "services/analysis/WaveformBufferQueueService.h"
 
@@ -53,7 +54,13 @@ public:
         oversamplingChoiceId = 26,
         limiterChoice2Id = 27, limiter2Id = 28, oversampled2Id = 29, softClipper2Id = 30,
         limiterChoice4Id = 31, limiter4Id = 32, oversampled4Id = 33, softClipper4Id = 34,
-        limiterChoice8Id = 35, limiter8Id = 36, oversampled8Id = 37, softClipper8Id = 38
+        limiterChoice8Id = 35, limiter8Id = 36, oversampled8Id = 37, softClipper8Id = 38,
+        // The soft clipper's path at each factor (Off, 2x, 4x, 8x): the clipper, then a ceiling
+        // that holds its true peak with "True Peak" on and is the look-ahead's delay otherwise.
+        clipperPath1Id = 39, ceiling1Id = 40, clipperPath2Id = 41, ceiling2Id = 42,
+        clipperPath4Id = 43, ceiling4Id = 44, clipperPath8Id = 45, ceiling8Id = 46,
+        // The single-band path: its shaper, then the split's phase while switching band modes.
+        singlePathId = 47, splitPhaseId = 48
     };
 
     /** How long a band's mute, off or solo takes to fade in or out. */
@@ -97,13 +104,22 @@ public:
     /** The largest of those delays over every factor. */
     int getLargestOversamplingLatency() const noexcept;
 
+    /** How the last block moved between two oversampling factors' delays (see
+        PathChoiceChain::getLastTransition): what a bypass must follow to stay continuous. */
+    zel::managers::PathChoiceChain::Transition getOversamplingTransition() const noexcept;
+
+    /** How long a newly chosen single- or multi-band path runs unheard before it is faded in: as
+        long as its envelopes need to settle on what plays. */
+    static constexpr double bandModeWarmUpSeconds = 0.5;
+
 private:
     std::unique_ptr<juce::AudioParameterBool> makeBool(zel::ParameterDefinition<bool>& definition, const juce::String& onText,
                                                        const juce::String& offText);
     std::unique_ptr<juce::AudioParameterBool> makeBandButton(zel::ParameterDefinition<bool>& definition);
     void publishReadOuts(double sampleRate);
     /** The limiter/soft-clipper choice at an oversampling factor (1: the host's rate). */
-    std::shared_ptr<zel::managers::EffectsChain> makeLimiterChoice(int factor, int limiterNodeId, int oversampledId, int softClipperNodeId);
+    std::shared_ptr<zel::managers::EffectsChain> makeLimiterChoice(int factor, int limiterNodeId, int oversampledId, int softClipperNodeId,
+                                                                   int clipperPathId, int ceilingId);
 
     zel::ParameterDefinition<bool> bypass;
     zel::ParameterDefinition<bool> limiterOrSoftClipper;
@@ -115,7 +131,7 @@ private:
     juce::AudioParameterBool* truePeak = nullptr;        // "True Peak"
     std::vector<std::shared_ptr<zel::managers::OversampledChain>> oversampledChains; // 2x, 4x, 8x
     std::shared_ptr<zel::managers::DryWetChain> mixChain;
-    int mixExtraLatency = 0;
+    std::shared_ptr<zel::managers::PathChoiceChain> oversamplingChoice;
     float lookAheadSeconds;
     TextFunction thresholdText;
 

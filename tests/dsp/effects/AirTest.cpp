@@ -28,23 +28,32 @@ struct AirFixture : ::testing::Test
 };
 } // namespace
 
-TEST_F(AirFixture, AirRampsOverTenBlocksToTwelveDecibels)
+TEST_F(AirFixture, AirGlidesIn20msToTwelveDecibelsWhateverTheBlockSize)
 {
+    // The shelf follows the glide sample by sample: after 20 ms it stands at its new value, and
+    // halfway through it is halfway there, at any block size.
     constexpr double rate = 48000.0;
+    const int glide = (int) std::ceil(rate * effects::Air::glideSeconds);
     ASSERT_NE(air, nullptr);
-    prepareNode(*air, rate, 256, 2);
-    runBlocks(rate, 2);
-    EXPECT_DOUBLE_EQ(air->getMagnitudeForFrequency(rate / 2), 1.0) << "flat at the defaults";
-
-    setParameter(processor, "Air", 1.0f);
-    for (int block = 1; block <= 12; ++block)
+    for (int blockSize : { 32, 256, 4096 })
     {
-        runBlocks(rate, 1);
-        // Presence stays at its default 0.001, written to its band along with the air value.
-        const float expected = (float) juce::jmin(block, 10) / 10.0f;
+        SCOPED_TRACE(testing::Message() << "blocks of " << blockSize);
+        setParameter(processor, "Air", 0.0f);
+        prepareNode(*air, rate, blockSize, 2);
+        auto settle = noise(2, 1024, 0.5f);
+        runNode(*air, settle, rate, blockSize);
+        setParameter(processor, "Air", 1.0f);
+        auto half = noise(2, glide / 2, 0.5f);
+        runNode(*air, half, rate, blockSize);
+        if (blockSize >= glide / 2)
+        {
+            // Mid-glide the coefficients in use are those of the glide's value.
+            EXPECT_NEAR(air->getMagnitudeForFrequency(20000.0), shelvesAt(20000.0, rate, 0.001f, 0.5f), 2.0e-3);
+        }
+        auto rest = noise(2, glide, 0.5f);
+        runNode(*air, rest, rate, blockSize);
         for (double frequency : { 1000.0, 6000.0, 12000.0, 20000.0 })
-            EXPECT_NEAR(air->getMagnitudeForFrequency(frequency), shelvesAt(frequency, rate, 0.001f, expected), 1.0e-4)
-                << "block " << block << ", " << frequency << " Hz";
+            EXPECT_NEAR(air->getMagnitudeForFrequency(frequency), shelvesAt(frequency, rate, 0.001f, 1.0f), 1.0e-4) << frequency << " Hz";
     }
     // At Nyquist a high shelf gives exactly its gain: 4 (+12.04 dB), times presence's 1.003.
     EXPECT_NEAR(decibels(air->getMagnitudeForFrequency(rate / 2)) - decibels(1.003), 12.041, 0.001);

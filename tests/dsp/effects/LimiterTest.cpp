@@ -51,16 +51,17 @@ TEST_F(LimiterFixture, BelowThresholdTheAudioIsOnlyDelayedByTheLookAhead)
     }
 }
 
-TEST_F(LimiterFixture, SingleOverTheThresholdIsRampedInExactlyAndRecoversIn20ms)
+TEST_F(LimiterFixture, SingleOverTheThresholdIsRampedInHeldAndReleased)
 {
     // One channel carries a lone spike 6 dB over the threshold, the other a quiet constant that shows
-    // the linked gain curve; then the other way round.
+    // the linked gain curve; then the other way round. The reduction fades in as a straight ramp over
+    // the look-ahead, is held for as long again after the peak, then released.
     constexpr double rate = 48000.0;
-    constexpr int L = 240, spikeAt = 1000, length = 8000;
+    constexpr int L = 240, spikeAt = 1000, length = 12000;
     const float threshold = juce::Decibels::decibelsToGain(setThreshold(-10.0f));
     const float spike = threshold * std::pow(10.0f, 6.0f / 20.0f);
     const float carrier = 0.01f;
-    const double releaseCoefficient = 1.0 - std::exp(-1.0 / (rate * 0.02));
+    const double held = (double) threshold / spike;
 
     for (int spikeChannel : { 0, 1 })
     {
@@ -79,16 +80,18 @@ TEST_F(LimiterFixture, SingleOverTheThresholdIsRampedInExactlyAndRecoversIn20ms)
         const int peak = spikeAt + L;
 
         EXPECT_NEAR(buffer.getSample(spikeChannel, peak), threshold, threshold * 2.0e-6) << "comes out at the threshold";
-        EXPECT_NEAR(decibels(gainAt(peak)), -6.0, 1.0e-4);
+        EXPECT_NEAR(gainAt(peak), held, 1.0e-6);
 
-        for (int i = L; i <= spikeAt; ++i)
+        for (int i = L; i < peak - L; ++i)
             ASSERT_EQ(gainAt(i), 1.0) << "no reduction before the ramp, " << i;
-        for (int j = 1; j < L; ++j)
-            ASSERT_NEAR(decibels(gainAt(peak - j)), -6.0 * (1.0 - (double) j / L), 1.0e-3) << "linear ramp, " << j;
-        for (int m = 1; m < length - peak; ++m)
-            ASSERT_NEAR(decibels(gainAt(peak + m)), -6.0 * std::pow(1.0 - releaseCoefficient, m), 1.0e-3) << "release, " << m;
-
-        EXPECT_NEAR(decibels(gainAt(peak + 960)), -6.0 / std::exp(1.0), 0.01) << "one time constant after the peak";
+        for (int j = 0; j < L; ++j)
+            ASSERT_NEAR(gainAt(peak - j), held + (1.0 - held) * j / (L + 1), 1.0e-5) << "straight ramp, " << j;
+        for (int j = 0; j <= L; ++j)
+            ASSERT_NEAR(gainAt(peak + j), held, 1.0e-6) << "held, " << j;
+        for (int i = peak + L + 1; i < length; ++i)
+            ASSERT_GE(gainAt(i), gainAt(i - 1)) << "released without a dip, " << i;
+        EXPECT_GT(gainAt(peak + 2 * L + 960), held + (1.0 - held) * 0.5) << "most of it back within a time constant";
+        EXPECT_GT(decibels(gainAt(length - 1)), -0.05) << "all back";
     }
 }
 

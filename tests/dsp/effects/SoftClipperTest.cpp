@@ -36,17 +36,16 @@ TEST_F(SoftClipperFixture, TransferCurveAtZeroDecibels)
     ASSERT_EQ(setThreshold(0.0f), 1.0f);
     prepareNode(*clipper, 48000.0, 64, 1);
 
-    constexpr int L = 240;
-    juce::AudioBuffer<float> buffer(1, L + (int) std::size(cases));
+    // The clipper itself takes no time: the ceiling after it in the graph delays by the look-ahead.
+    EXPECT_EQ(clipper->getDelaySamples(), 0);
+    juce::AudioBuffer<float> buffer(1, (int) std::size(cases));
     buffer.clear();
     for (size_t i = 0; i < std::size(cases); ++i)
         buffer.setSample(0, (int) i, cases[i].in);
     runNode(*clipper, buffer, 48000.0, 64);
 
-    for (int i = 0; i < L; ++i)
-        ASSERT_EQ(buffer.getSample(0, i), 0.0f) << "delayed by the look-ahead";
     for (size_t i = 0; i < std::size(cases); ++i)
-        EXPECT_NEAR(buffer.getSample(0, L + (int) i), cases[i].out, 1.0e-6f) << "in " << cases[i].in;
+        EXPECT_NEAR(buffer.getSample(0, (int) i), cases[i].out, 1.0e-6f) << "in " << cases[i].in;
 }
 
 TEST_F(SoftClipperFixture, SymmetricAndNeverAboveTheThreshold)

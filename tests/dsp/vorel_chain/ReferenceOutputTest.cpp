@@ -132,12 +132,14 @@ TEST(ReferenceOutput, OptimisedPathMatchesTheOutputBeforeOptimisation)
 TEST(ReferenceOutput, TheCasesReallyProcess)
 {
     // Guards the comparison above against a path that stopped processing: the limiter at -6 dB
-    // must hold the material's -1 dBFS peaks down, in every case.
+    // must hold the material's -1 dBFS peaks down, in every case, once the threshold, set after
+    // prepare as a host sets it, has glided there from 0 dB.
     for (const auto& c : cases)
     {
         SCOPED_TRACE(c.name);
         const auto output = render(c);
-        EXPECT_LT(output.getMagnitude(0, output.getNumSamples()), juce::Decibels::decibelsToGain(-5.9f));
+        const int glided = (int) (0.1 * vorel::bench::materialSampleRate);
+        EXPECT_LT(output.getMagnitude(0, glided, output.getNumSamples() - glided), juce::Decibels::decibelsToGain(-5.9f));
         EXPECT_GT(output.getRMSLevel(0, 0, output.getNumSamples()), 0.01f);
     }
 }

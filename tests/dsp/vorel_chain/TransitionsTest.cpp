@@ -241,7 +241,10 @@ TEST(Transitions, SwitchingPathsIsSeamless)
         {
             const double omega = juce::MathConstants<double>::twoPi * frequency / rate;
             const double fade = std::ceil(rate * zel::managers::PathChoiceChain::crossfadeSeconds);
-            const double allowance = juce::MathConstants<double>::pi * juce::MathConstants<double>::pi / (2.0 * fade * fade * omega * omega);
+            // The crossfade's curvature, and a few percent for the split's phase turn that the
+            // single-band path takes on and gives up around a band-mode switch: while it glides,
+            // the tone's phase moves a little faster or slower.
+            const double allowance = juce::MathConstants<double>::pi * juce::MathConstants<double>::pi / (2.0 * fade * fade * omega * omega) + 0.03;
             EXPECT_LE(largestStep(switched, settled, length), sineStep * (float) (1.0 + allowance));
             EXPECT_GT(quietestWindow(switched, settled, length, 120), 0.5f * amplitude / std::sqrt(2.0f));
         }
