@@ -368,10 +368,12 @@ TEST_P(Host, RenderMatchesTheCommandLine)
             instance->processBlock(view, midi);
         }
 
-        // The CLI writes 24-bit files: compare within a couple of quantisation steps.
+        // The CLI writes 24-bit files: compare within a couple of quantisation steps. The host set
+        // the values after prepare, so they glided in over the first 50 ms, where the command line
+        // has them from the first sample; by half a second the two are the same again.
         double worst = 0.0;
         for (int ch = 0; ch < 2; ++ch)
-            for (int i = 0; i < length; ++i)
+            for (int i = (int) (0.5 * inReader->sampleRate); i < length; ++i)
                 worst = std::max(worst, (double) std::abs(audio.getSample(ch, i) - expected.getSample(ch, i)));
         EXPECT_LT(worst, 3.0e-7) << "largest difference";
     }

@@ -78,6 +78,7 @@ void Limiter::prepareFor(double sampleRate, int blockSize, int numChannels)
     // 2L + 1 samples, the average over L + 1.
     targets.assign((size_t) (2 * lookAheadLength + 2), 1.0f);
     minimaAt.assign(targets.size(), 0);
+    minimaSlot.assign(targets.size(), 0);
     released.assign((size_t) (lookAheadLength + 2), 1.0f);
 
     // c = 1 - exp(-1 / (fs t)); no rate yet follows at once.
@@ -114,6 +115,8 @@ void Limiter::clearCurve() noexcept
     releasedGain = 1.0f;
     sampleNumber = 0;
     unitySince = 0;
+    targetsPosition = 0;
+    releasedPosition = 0;
 }
 
 void Limiter::setTruePeak(bool on) noexcept
@@ -166,39 +169,46 @@ bool Limiter::computeGains(float* levels, int numSamples) noexcept
         && juce::FloatVectorOperations::findMaximum(levels, numSamples) <= threshold.getTargetValue())
     {
         sampleNumber += numSamples;
+        targetsPosition = (int) ((targetsPosition + (long long) numSamples) % targetsSize);
+        releasedPosition = (int) ((releasedPosition + (long long) numSamples) % releasedSize);
         minimaCount = 0;
         return false;
     }
 
-    auto slot = [](long long number, int size) { return (int) (number % size); };
+    // Ring positions move by one a sample and wrap; nothing here depends on where a block ends.
+    auto wrap = [](int position, int size) { return position < 0 ? position + size : (position >= size ? position - size : position); };
     float smallest = 1.0f;
     bool unity = true;
+    float r = releasedGain;
+    double sum = releasedSum;
     for (int i = 0; i < numSamples; ++i)
     {
         const float ceiling = threshold.isSmoothing() ? threshold.getNextValue() : threshold.getTargetValue();
         const float level = levels[i];
         const float target = level > ceiling ? ceiling / level : 1.0f;
         const long long n = sampleNumber++;
-        targets[(size_t) slot(n, targetsSize)] = target;
+        const int slot = targetsPosition;
+        targetsPosition = wrap(targetsPosition + 1, targetsSize);
+        targets[(size_t) slot] = target;
         if (target < 1.0f)
             unitySince = n + 1;
 
         // Monotonic queue: the sample numbers whose targets rise from front to back; the front is
         // the smallest target of the window.
-        while (minimaCount > 0
-               && targets[(size_t) slot(minimaAt[(size_t) ((minimaHead + minimaCount - 1) % targetsSize)], targetsSize)] >= target)
+        while (minimaCount > 0 && targets[(size_t) minimaSlot[(size_t) wrap(minimaHead + minimaCount - 1, targetsSize)]] >= target)
             --minimaCount;
-        minimaAt[(size_t) ((minimaHead + minimaCount) % targetsSize)] = n;
+        const int back = wrap(minimaHead + minimaCount, targetsSize);
+        minimaAt[(size_t) back] = n;
+        minimaSlot[(size_t) back] = slot;
         ++minimaCount;
         if (minimaAt[(size_t) minimaHead] <= n - window)
         {
-            minimaHead = (minimaHead + 1) % targetsSize;
+            minimaHead = wrap(minimaHead + 1, targetsSize);
             --minimaCount;
         }
-        const float held = targets[(size_t) slot(minimaAt[(size_t) minimaHead], targetsSize)];
+        const float held = targets[(size_t) minimaSlot[(size_t) minimaHead]];
 
         // Falls at once (the average makes the ramp), rises with the release.
-        float r = releasedGain;
         if (held <= r)
         {
             r = held;
@@ -209,28 +219,30 @@ bool Limiter::computeGains(float* levels, int numSamples) noexcept
             if (held - r < 1.0e-6f)
                 r = held;
         }
-        releasedGain = r;
 
-        const int write = slot(n, releasedSize);
-        releasedSum += (double) r - (double) released[(size_t) slot(n + releasedSize - average, releasedSize)];
+        const int write = releasedPosition;
+        releasedPosition = wrap(releasedPosition + 1, releasedSize);
+        sum += (double) r - (double) released[(size_t) wrap(write - average, releasedSize)];
         released[(size_t) write] = r;
         if (write == 0)
         {
             // Once a lap, the sum again exactly, so rounding never builds up.
-            double sum = 0.0;
+            double exact = 0.0;
             for (int k = 0; k < average; ++k)
-                sum += (double) released[(size_t) slot(n + releasedSize - k, releasedSize)];
-            releasedSum = sum;
+                exact += (double) released[(size_t) wrap(write - k, releasedSize)];
+            sum = exact;
         }
 
         // The average never exceeds the target of the sample it is applied to; the bound only
         // takes away rounding.
-        const float bound = targets[(size_t) slot(n + targetsSize - lead, targetsSize)];
-        const float gain = juce::jmin((float) (releasedSum / (double) average), bound);
+        const float bound = targets[(size_t) wrap(slot - lead, targetsSize)];
+        const float gain = juce::jmin((float) (sum / (double) average), bound);
         levels[i] = gain;
         unity = unity && gain == 1.0f;
         smallest = juce::jmin(smallest, gain);
     }
+    releasedGain = r;
+    releasedSum = sum;
 
     if (smallest < 1.0f)
     {

@@ -96,7 +96,10 @@ private:
     int average = 1;          // E + 1: the span of the average
     std::vector<float> targets;      // ring of the last `window` targets (also the exact bound)
     std::vector<long long> minimaAt; // monotonic queue of sample numbers whose targets rise
+    std::vector<int> minimaSlot;     // and where their targets are in the ring
     int minimaHead = 0, minimaCount = 0;
+    int targetsPosition = 0;         // where the next target goes: sampleNumber modulo the ring
+    int releasedPosition = 0;
     std::vector<float> released;     // ring of the last `average` released gains
     double releasedSum = 0.0;
     float releasedGain = 1.0f;

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <vector>
 
@@ -392,7 +393,9 @@ TEST(PlaybackIntegrity, LimiterLeavesTonesCleanAndHoldsItsCeiling)
         prepare(processor, rate, 512);
         auto buffer = tone((int) (3 * rate), frequency, juce::Decibels::decibelsToGain(-3.0f));
         run(processor, buffer, [](int) { return 512; });
-        EXPECT_LE(distortionDb(buffer, (int) rate, (int) rate, frequency), largest);
+        const double distortion = distortionDb(buffer, (int) rate, (int) rate, frequency);
+        std::printf("  limiter, 3 dB of reduction, %5.0f Hz: THD+N %.1f dB\n", frequency, distortion);
+        EXPECT_LE(distortion, largest);
         EXPECT_NEAR(juce::Decibels::gainToDecibels(buffer.getMagnitude(0, (int) rate, (int) rate)), -6.0f, 0.05f);
     }
 
