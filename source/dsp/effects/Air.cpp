@@ -401,13 +401,20 @@ Air::Shelf Air::designShelf(int band, float gain) const noexcept
     const float a = std::sqrt(juce::jmax(1.0e-6f, gain));
     const float k = 1.0f / settingsBand.q;
     const float g = warped[band] * std::sqrt(a);
+    const float a1 = 1.0f / (1.0f + g * (g + k));
+    const float a2 = g * a1;
+    const float a3 = g * a2;
+    const float m0 = a * a, m1 = k * (1.0f - a) * a, m2 = 1.0f - a * a;
     Shelf shelf;
-    shelf.a1 = 1.0f / (1.0f + g * (g + k));
-    shelf.a2 = g * shelf.a1;
-    shelf.a3 = g * shelf.a2;
-    shelf.m0 = a * a;
-    shelf.m1 = k * (1.0f - a) * a;
-    shelf.m2 = 1.0f - a * a;
+    shelf.out[0] = m0 + m1 * a2 + m2 * a3;
+    shelf.out[1] = m1 * a1 + m2 * a2;
+    shelf.out[2] = -m1 * a2 + m2 * (1.0f - a3);
+    shelf.s1[0] = 2.0f * a2;
+    shelf.s1[1] = 2.0f * a1 - 1.0f;
+    shelf.s1[2] = -2.0f * a2;
+    shelf.s2[0] = 2.0f * a3;
+    shelf.s2[1] = 2.0f * a2;
+    shelf.s2[2] = 1.0f - 2.0f * a3;
     return shelf;
 }
 
@@ -447,19 +454,16 @@ void Air::processLeaf(juce::AudioBuffer<float>& buffer, const ProcessorInfo& inf
                     s[band][k][j] = states[band][k][first + j];
             }
 
-        // Both shelves in series, per sample: v3 = x - s2, v1 = a1 s1 + a2 v3, v2 = s2 + a2 s1 + a3 v3,
-        // s1 = 2 v1 - s1, s2 = 2 v2 - s2, y = m0 x + m1 v1 + m2 v2.
+        // Both shelves in series, per sample (see Shelf).
         auto step = [&s](Lanes x, const Shelf* shelf)
         {
             for (int band = 0; band < 2; ++band)
             {
                 const Shelf& c = shelf[band];
-                const Lanes v3 = x - s[band][1];
-                const Lanes v1 = c.a1 * s[band][0] + c.a2 * v3;
-                const Lanes v2 = s[band][1] + c.a2 * s[band][0] + c.a3 * v3;
-                s[band][0] = 2.0f * v1 - s[band][0];
-                s[band][1] = 2.0f * v2 - s[band][1];
-                x = c.m0 * x + c.m1 * v1 + c.m2 * v2;
+                const Lanes s1 = s[band][0], s2 = s[band][1];
+                s[band][0] = c.s1[0] * x + c.s1[1] * s1 + c.s1[2] * s2;
+                s[band][1] = c.s2[0] * x + c.s2[1] * s1 + c.s2[2] * s2;
+                x = c.out[0] * x + c.out[1] * s1 + c.out[2] * s2;
             }
             return x;
         };

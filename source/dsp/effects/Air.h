@@ -133,11 +133,15 @@ private:
     /** Sets the shelves for the control values (no allocation). */
     void applyControls(float presence, float air);
 
-    /** One shelf's coefficients: g = tan(pi f / fs) sqrt(A), k = 1 / q, A = sqrt(gain);
-        a1 = 1 / (1 + g (g + k)), a2 = g a1, a3 = g a2; out = A^2 x + k (1 - A) A band + (1 - A^2) low. */
+    /** One shelf: g = tan(pi f / fs) sqrt(A), k = 1 / q, A = sqrt(gain); a1 = 1 / (1 + g (g + k)),
+        a2 = g a1, a3 = g a2; per sample band = a2 x + a1 s1 - a2 s2, low = a3 x + a2 s1 + (1 - a3) s2,
+        out = A^2 x + k (1 - A) A band + (1 - A^2) low, s1 <- 2 band - s1, s2 <- 2 low - s2. Kept
+        multiplied out: each of out, s1 and s2 is a sum of x, s1 and s2 with its own factors. */
     struct Shelf
     {
-        float a1 = 1.0f, a2 = 0.0f, a3 = 0.0f, m0 = 1.0f, m1 = 0.0f, m2 = 0.0f;
+        float out[3] = { 1.0f, 0.0f, 0.0f };
+        float s1[3] = { 0.0f, 1.0f, 0.0f };
+        float s2[3] = { 0.0f, 0.0f, 1.0f };
     };
     Shelf designShelf(int band, float gain) const noexcept;
     void designShelves() noexcept;

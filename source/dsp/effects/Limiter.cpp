@@ -175,17 +175,31 @@ bool Limiter::computeGains(float* levels, int numSamples) noexcept
         return false;
     }
 
+    // The targets first, for the whole chunk (t = T / v above T, else 1), in place of the levels.
+    if (threshold.isSmoothing())
+    {
+        for (int i = 0; i < numSamples; ++i)
+        {
+            const float ceiling = threshold.getNextValue();
+            levels[i] = levels[i] > ceiling ? ceiling / levels[i] : 1.0f;
+        }
+    }
+    else
+    {
+        const float ceiling = threshold.getTargetValue();
+        for (int i = 0; i < numSamples; ++i)
+            levels[i] = levels[i] > ceiling ? ceiling / juce::jmax(levels[i], ceiling) : 1.0f;
+    }
+
     // Ring positions move by one a sample and wrap; nothing here depends on where a block ends.
     auto wrap = [](int position, int size) { return position < 0 ? position + size : (position >= size ? position - size : position); };
+    const double inverseAverage = 1.0 / (double) average;
     float smallest = 1.0f;
-    bool unity = true;
     float r = releasedGain;
     double sum = releasedSum;
     for (int i = 0; i < numSamples; ++i)
     {
-        const float ceiling = threshold.isSmoothing() ? threshold.getNextValue() : threshold.getTargetValue();
-        const float level = levels[i];
-        const float target = level > ceiling ? ceiling / level : 1.0f;
+        const float target = levels[i];
         const long long n = sampleNumber++;
         const int slot = targetsPosition;
         targetsPosition = wrap(targetsPosition + 1, targetsSize);
@@ -236,11 +250,11 @@ bool Limiter::computeGains(float* levels, int numSamples) noexcept
         // The average never exceeds the target of the sample it is applied to; the bound only
         // takes away rounding.
         const float bound = targets[(size_t) wrap(slot - lead, targetsSize)];
-        const float gain = juce::jmin((float) (sum / (double) average), bound);
+        const float gain = juce::jmin((float) (sum * inverseAverage), bound);
         levels[i] = gain;
-        unity = unity && gain == 1.0f;
         smallest = juce::jmin(smallest, gain);
     }
+    const bool unity = smallest == 1.0f;
     releasedGain = r;
     releasedSum = sum;
 

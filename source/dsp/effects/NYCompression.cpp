@@ -100,18 +100,30 @@ void NYCompression::makeUp(const float* dry, float* wet, int channel, int numSam
     while (i < numSamples)
     {
         const int count = juce::jmin(numSamples - i, cellLength - cellPosition);
-        double in = inputSum[c], out = outputSum[c];
+        // Squares summed four at a time in float (a cell holds at most a few thousand samples), the
+        // running totals in double.
+        float in[4] = {}, out[4] = {};
         const float from = gainFrom[c], span = gainTo[c] - gainFrom[c];
-        for (int k = 0; k < count; ++k)
+        const float* x = dry + i;
+        float* y = wet + i;
+        const float first = (float) (cellPosition + 1);
+        int k = 0;
+        for (; k + 4 <= count; k += 4)
+            for (int j = 0; j < 4; ++j)
+            {
+                in[j] += x[k + j] * x[k + j];
+                out[j] += y[k + j] * y[k + j];
+                // g = from + (to - from) (p + 1) / n over the cell.
+                y[k + j] = y[k + j] * (from + span * ((first + (float) (k + j)) * step));
+            }
+        for (; k < count; ++k)
         {
-            const float x = dry[i + k], y = wet[i + k];
-            in += (double) (x * x);
-            out += (double) (y * y);
-            // g = from + (to - from) (p + 1) / n over the cell.
-            wet[i + k] = y * (from + span * ((float) (cellPosition + k + 1) * step));
+            in[0] += x[k] * x[k];
+            out[0] += y[k] * y[k];
+            y[k] = y[k] * (from + span * ((first + (float) k) * step));
         }
-        inputSum[c] = in;
-        outputSum[c] = out;
+        inputSum[c] += (double) ((in[0] + in[1]) + (in[2] + in[3]));
+        outputSum[c] += (double) ((out[0] + out[1]) + (out[2] + out[3]));
         cellPosition += count;
         i += count;
         if (cellPosition == cellLength)
