@@ -2,7 +2,6 @@
 
 #include "dsp/framework/Lanes.h"
 
-#include <cstring>
 #include <limits>
 
 namespace effects::shapers
@@ -134,165 +133,117 @@ bool canShapeTogether(const Transient& transient, const Sustain& sustain, int nu
            && numChannels <= juce::jmin(transient.slowAttackCoefficient.size(), transient.referenceEnvelope.size());
 }
 
-namespace
-{
-/** The constants of both shapers' gains. */
-struct GainSettings
-{
-    float transientAmount, transientMagnitude, transientCeiling;
-    float sustainAmount, sustainMagnitude;
-};
-
-/** Transient::computeGain: max(1, min(18 |amount| + 2, (A / B) |amount|)), inverted for a negative
-    amount, 1 where B is (approximately) 0; times Sustain::computeGain: max(1, |amount| B / A) likewise;
-    limited to 0.02..50. For one sample (T = float) or four of one channel (T = Lanes): the same
-    operations in the same order either way. */
-template <typename T>
-inline T combinedGain(T a, T b, T sustainA, T sustainB, const GainSettings& settings) noexcept
-{
-    using zel::lanes::absolute;
-    const T one = T {} + 1.0f;
-    const T ceiling = T {} + settings.transientCeiling;
-    const T smallest = T {} + std::numeric_limits<float>::min();
-    const T highest = T {} + 50.0f;
-    const T lowest = T {} + 0.02f;
-
-    T transientGain = (a / b) * settings.transientMagnitude;
-    transientGain = transientGain < ceiling ? transientGain : ceiling;
-    transientGain = one < transientGain ? transientGain : one;
-    if (! (settings.transientAmount >= 0.0f))
-        transientGain = 1.0f / transientGain;
-    transientGain = absolute(b) < smallest ? one : transientGain;
-
-    T sustainGain = settings.sustainMagnitude * sustainB / sustainA;
-    sustainGain = one < sustainGain ? sustainGain : one;
-    if (! (settings.sustainAmount >= 0.0f))
-        sustainGain = 1.0f / sustainGain;
-    sustainGain = absolute(sustainA) < smallest ? one : sustainGain;
-
-    T gain = transientGain * sustainGain;
-    gain = gain < highest ? gain : highest;
-    return gain > lowest ? gain : lowest;
-}
-} // namespace
-
 void shapeTogether(Transient& transient, Sustain& sustain, float* const* channels, int numChannels, int numSamples,
                    const float* transientAmounts, const float* sustainAmounts) noexcept
 {
     using namespace zel::lanes;
-    const Lanes fastAttack = broadcast(transient.fastAttackCoefficient);
-    const Lanes release = broadcast(transient.releaseCoefficient);
+    // Two channels at a time, in one register: lanes 0 and 1 carry the transient shaper's
+    // envelopes of the two channels, lanes 2 and 3 the sustain shaper's. The fast envelopes (A and
+    // sustain A) share one register, the slow ones (B and sustain B) another, each lane with its
+    // own shaper's coefficients, so one step moves both shapers; every lane does exactly the
+    // scalar arithmetic.
+    const LaneMask transientLanes { -1, -1, 0, 0 };
+    auto select = [](LaneMask mask, Lanes yes, Lanes no) { return (Lanes) (((LaneMask) yes & mask) | ((LaneMask) no & ~mask)); };
+    const float fast = transient.fastAttackCoefficient;
+    const Lanes fastAttack = broadcast(fast);
+    const Lanes fastAttacks { fast, fast, sustain.attackCoefficient, sustain.attackCoefficient };
+    const Lanes fastReleases { transient.releaseCoefficient, transient.releaseCoefficient, sustain.fastReleaseCoefficient,
+                               sustain.fastReleaseCoefficient };
+    const Lanes slowReleases { transient.releaseCoefficient, transient.releaseCoefficient, sustain.slowReleaseCoefficient,
+                               sustain.slowReleaseCoefficient };
     const Lanes referenceAttack = broadcast(transient.referenceAttackCoefficient);
     const Lanes referenceRelease = broadcast(transient.referenceReleaseCoefficient);
     const Lanes slowAttackStart = broadcast(transient.slowAttackStart);
     const float sampleRate = transient.sampleRate;
     const float triggerRatio = transient.triggerRatio;
-    const Lanes sustainAttack = broadcast(sustain.attackCoefficient);
-    const Lanes sustainFastRelease = broadcast(sustain.fastReleaseCoefficient);
-    const Lanes sustainSlowRelease = broadcast(sustain.slowReleaseCoefficient);
-    const GainSettings settings { transient.amount, std::abs(transient.amount), 18.0f * std::abs(transient.amount) + 2.0f,
-                                  sustain.amount, std::abs(sustain.amount) };
 
-    // The envelopes run sample by sample with the channels side by side; the gains, which feed
-    // nothing back, then go four samples of a channel at a time, so the divisions fill every lane.
-    constexpr int stretch = 256;
-    alignas(16) float envelopes[4][laneCount][stretch + 4]; // A, B, sustain A, sustain B
+    const Lanes one = broadcast(1.0f), highest = broadcast(50.0f), lowest = broadcast(0.02f);
+    const Lanes smallest = broadcast(std::numeric_limits<float>::min());
+    const Lanes unlimited = broadcast(std::numeric_limits<float>::infinity());
 
-    for (int first = 0; first < numChannels; first += laneCount)
+    /** The gains' constants per lane: magnitude, the transient gain's ceiling (none for the
+        sustain lanes), and which lanes invert (a negative amount). */
+    struct Constants
     {
-        const Group group(channels, first, numChannels);
-        const int lanes = group.size();
-        Lanes a {}, b {}, k {}, r {}, sustainA {}, sustainB {};
-        for (int j = 0; j < lanes; ++j)
+        Lanes magnitude, ceiling;
+        LaneMask invert;
+        bool anyInverted;
+    };
+    auto constantsFor = [&](float t, float s)
+    {
+        const float tm = std::abs(t), sm = std::abs(s);
+        const int ti = ! (t >= 0.0f) ? -1 : 0, si = ! (s >= 0.0f) ? -1 : 0;
+        return Constants { Lanes { tm, tm, sm, sm }, select(transientLanes, broadcast(18.0f * tm + 2.0f), unlimited),
+                           LaneMask { ti, ti, si, si }, ti != 0 || si != 0 };
+    };
+    const Constants steady = constantsFor(transient.amount, sustain.amount);
+    const bool gliding = transientAmounts != nullptr || sustainAmounts != nullptr;
+
+    for (int first = 0; first < numChannels; first += 2)
+    {
+        const int second = first + 1 < numChannels ? first + 1 : first;
+        float* left = channels[first];
+        float* right = channels[second];
+        const bool stereo = second != first;
+
+        Lanes fastEnvelopes { transient.envelopeA[first], transient.envelopeA[second], sustain.envelopeA[first], sustain.envelopeA[second] };
+        Lanes slowEnvelopes { transient.envelopeB[first], transient.envelopeB[second], sustain.envelopeB[first], sustain.envelopeB[second] };
+        Lanes reference { transient.referenceEnvelope[first], transient.referenceEnvelope[second], 0.0f, 0.0f };
+        // The slow envelopes' attack: the transient shaper's adaptive one, the sustain shaper's own.
+        Lanes slowAttacks { transient.slowAttackCoefficient[first], transient.slowAttackCoefficient[second], sustain.attackCoefficient,
+                            sustain.attackCoefficient };
+
+        for (int i = 0; i < numSamples; ++i)
         {
-            a[j] = transient.envelopeA[first + j];
-            b[j] = transient.envelopeB[first + j];
-            k[j] = transient.slowAttackCoefficient[first + j];
-            r[j] = transient.referenceEnvelope[first + j];
-            sustainA[j] = sustain.envelopeA[first + j];
-            sustainB[j] = sustain.envelopeB[first + j];
+            const float l = left[i], r = right[i];
+            const Lanes x { l, r, l, r };
+            const Lanes v = absolute(x);
+
+            // Transient::shapeChannel and Sustain::updateEnvelopes, side by side.
+            fastEnvelopes += (v - fastEnvelopes) * (v > fastEnvelopes ? fastAttacks : fastReleases);
+            slowEnvelopes += (v - slowEnvelopes) * (v > slowEnvelopes ? slowAttacks : slowReleases);
+            reference += (v - reference) * (v > reference ? referenceAttack : referenceRelease);
+            const LaneMask speeding = (slowAttacks < fastAttack) & transientLanes;
+            slowAttacks = select(speeding, fastEnvelopes / sampleRate + slowAttacks, slowAttacks);
+            const LaneMask trigger = (fastEnvelopes > reference * triggerRatio) & transientLanes;
+            const LaneMask follow = ~trigger & (slowEnvelopes > fastEnvelopes) & transientLanes;
+            slowAttacks = select(trigger, slowAttackStart, select(follow, fastAttack, slowAttacks));
+            fastEnvelopes = select(follow, slowEnvelopes, fastEnvelopes);
+            slowEnvelopes = select(trigger, reference, slowEnvelopes);
+
+            // The gains: transient max(1, min(18 |t| + 2, (A / B) |t|)), sustain max(1, |s| B / A),
+            // each inverted for a negative amount and 1 where its divisor is (nearly) 0; their
+            // product limited to 0.02..50.
+            const Constants c = gliding ? constantsFor(transientAmounts != nullptr ? transientAmounts[i] : transient.amount,
+                                                       sustainAmounts != nullptr ? sustainAmounts[i] : sustain.amount)
+                                        : steady;
+            const Lanes numerator = select(transientLanes, fastEnvelopes, slowEnvelopes);
+            const Lanes divisor = select(transientLanes, slowEnvelopes, fastEnvelopes);
+            const Lanes quotient = select(transientLanes, numerator, c.magnitude * numerator) / divisor;
+            Lanes gain = select(transientLanes, quotient * c.magnitude, quotient);
+            gain = gain < c.ceiling ? gain : c.ceiling;
+            gain = one < gain ? gain : one;
+            if (c.anyInverted)
+                gain = select(c.invert, 1.0f / gain, gain);
+            gain = absolute(divisor) < smallest ? one : gain;
+            Lanes product = gain * __builtin_shuffle(gain, LaneMask { 2, 3, 0, 1 });
+            product = product < highest ? product : highest;
+            product = product > lowest ? product : lowest;
+            const Lanes y = x * product;
+            left[i] = y[0];
+            if (stereo)
+                right[i] = y[1];
         }
 
-        for (int start = 0; start < numSamples; start += stretch)
+        for (int j = 0; j < (stereo ? 2 : 1); ++j)
         {
-            const int count = juce::jmin(stretch, numSamples - start);
-            for (int i = 0; i < count; ++i)
-            {
-                const Lanes v = absolute(group.read(start + i));
-
-                // Transient::shapeChannel
-                a += (v - a) * (v > a ? fastAttack : release);
-                b += (v - b) * (v > b ? k : release);
-                r += (v - r) * (v > r ? referenceAttack : referenceRelease);
-                k = k < fastAttack ? a / sampleRate + k : k;
-                const LaneMask trigger = a > r * triggerRatio;
-                const LaneMask follow = ~trigger & (b > a);
-                k = trigger ? slowAttackStart : (follow ? fastAttack : k);
-                a = follow ? b : a;
-                b = trigger ? r : b;
-
-                // Sustain::updateEnvelopes
-                sustainA += (v - sustainA) * (v > sustainA ? sustainAttack : sustainFastRelease);
-                sustainB += (v - sustainB) * (v > sustainB ? sustainAttack : sustainSlowRelease);
-
-                for (int j = 0; j < lanes; ++j)
-                {
-                    envelopes[0][j][i] = a[j];
-                    envelopes[1][j][i] = b[j];
-                    envelopes[2][j][i] = sustainA[j];
-                    envelopes[3][j][i] = sustainB[j];
-                }
-            }
-
-            // y = x g, g = clamp(transient gain x sustain gain, 0.02, 50).
-            if (transientAmounts != nullptr || sustainAmounts != nullptr)
-            {
-                // An amount glides: the gains' constants for every sample.
-                for (int j = 0; j < lanes; ++j)
-                {
-                    float* x = group.channel(j) + start;
-                    for (int i = 0; i < count; ++i)
-                    {
-                        const float t = transientAmounts != nullptr ? transientAmounts[start + i] : transient.amount;
-                        const float s = sustainAmounts != nullptr ? sustainAmounts[start + i] : sustain.amount;
-                        const GainSettings gliding { t, std::abs(t), 18.0f * std::abs(t) + 2.0f, s, std::abs(s) };
-                        x[i] = x[i] * combinedGain(envelopes[0][j][i], envelopes[1][j][i], envelopes[2][j][i], envelopes[3][j][i], gliding);
-                    }
-                }
-                continue;
-            }
-            for (int j = 0; j < lanes; ++j)
-            {
-                float* x = group.channel(j) + start;
-                const float* eA = envelopes[0][j];
-                const float* eB = envelopes[1][j];
-                const float* eSA = envelopes[2][j];
-                const float* eSB = envelopes[3][j];
-                int i = 0;
-                for (; i + laneCount <= count; i += laneCount)
-                {
-                    auto load = [](const float* p)
-                    {
-                        Lanes value;
-                        std::memcpy(&value, p, sizeof value);
-                        return value;
-                    };
-                    const Lanes y = load(x + i) * combinedGain(load(eA + i), load(eB + i), load(eSA + i), load(eSB + i), settings);
-                    std::memcpy(x + i, &y, sizeof y);
-                }
-                for (; i < count; ++i)
-                    x[i] = x[i] * combinedGain(eA[i], eB[i], eSA[i], eSB[i], settings);
-            }
-        }
-
-        for (int j = 0; j < lanes; ++j)
-        {
-            transient.envelopeA.setUnchecked(first + j, a[j]);
-            transient.envelopeB.setUnchecked(first + j, b[j]);
-            transient.slowAttackCoefficient.setUnchecked(first + j, k[j]);
-            transient.referenceEnvelope.setUnchecked(first + j, r[j]);
-            sustain.envelopeA.setUnchecked(first + j, sustainA[j]);
-            sustain.envelopeB.setUnchecked(first + j, sustainB[j]);
+            const int c = first + j;
+            transient.envelopeA.setUnchecked(c, fastEnvelopes[j]);
+            transient.envelopeB.setUnchecked(c, slowEnvelopes[j]);
+            transient.slowAttackCoefficient.setUnchecked(c, slowAttacks[j]);
+            transient.referenceEnvelope.setUnchecked(c, reference[j]);
+            sustain.envelopeA.setUnchecked(c, fastEnvelopes[2 + j]);
+            sustain.envelopeB.setUnchecked(c, slowEnvelopes[2 + j]);
         }
     }
 }
