@@ -63,29 +63,67 @@ inline Lanes rightOfAlternate(Lanes x, Lanes y) noexcept
     return __builtin_shufflevector(x, y, 1, 5, 3, 7);
 }
 
+/** Four consecutive frames of both channels, (L0 R0 L1 R1 L2 R2 L3 R3): one AVX register where
+    the processor has them (the FIR loops are compiled twice, see ZEL_WIDE_CLONES), two SSE
+    registers elsewhere. Every lane does the same arithmetic as it would alone, so a sample's
+    result never depends on its place in the register. */
+using Wide = float __attribute__((vector_size(32)));
+constexpr int wideFrames = 4;
+
+#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__)
+// A copy of each FIR loop for processors with AVX2 and FMA, chosen once when the program loads.
+#define ZEL_WIDE_CLONES __attribute__((target_clones("avx2,fma", "default")))
+#else
+#define ZEL_WIDE_CLONES
+#endif
+
+// The helpers below pass 32-byte vectors by value; they are always inlined into the loops, so
+// the calling convention GCC warns about never applies. (Templates are instantiated at the end of
+// the file, so the warning stays off to the end.)
+#pragma GCC diagnostic ignored "-Wpsabi"
+
+[[gnu::always_inline]] inline Wide loadWide(const float* source) noexcept
+{
+    Wide values;
+    std::memcpy(&values, source, sizeof(values));
+    return values;
+}
+
+/** The first `count` floats of `values`. */
+[[gnu::always_inline]] inline void storeWide(float* destination, const Wide& values, int count) noexcept
+{
+    if (count >= 8)
+    {
+        std::memcpy(destination, &values, sizeof(values));
+        return;
+    }
+    float all[8];
+    std::memcpy(all, &values, sizeof(values));
+    std::memcpy(destination, all, sizeof(float) * (size_t) count);
+}
+
 /** sum over j of g[j] (at(hi + j) + at(lo - j)), frames two floats apart; four partial sums so
     that the additions do not wait on each other. */
 template <int fixedPairs>
-inline Lanes symmetricSum(const float* hi, const float* lo, const float* g, int pairs) noexcept
+[[gnu::always_inline]] inline Wide symmetricSum(const float* hi, const float* lo, const float* g, int pairs) noexcept
 {
     if constexpr (fixedPairs > 0)
         pairs = fixedPairs; // the later stages' few coefficients, unrolled
-
-    Lanes s0 {}, s1 {}, s2 {}, s3 {};
+    Wide s0 {}, s1 {}, s2 {}, s3 {};
     int j = 0;
     for (; j + 4 <= pairs; j += 4)
     {
-        s0 += (load(hi + 2 * j) + load(lo - 2 * j)) * g[j];
-        s1 += (load(hi + 2 * j + 2) + load(lo - 2 * j - 2)) * g[j + 1];
-        s2 += (load(hi + 2 * j + 4) + load(lo - 2 * j - 4)) * g[j + 2];
-        s3 += (load(hi + 2 * j + 6) + load(lo - 2 * j - 6)) * g[j + 3];
+        s0 += (loadWide(hi + 2 * j) + loadWide(lo - 2 * j)) * g[j];
+        s1 += (loadWide(hi + 2 * j + 2) + loadWide(lo - 2 * j - 2)) * g[j + 1];
+        s2 += (loadWide(hi + 2 * j + 4) + loadWide(lo - 2 * j - 4)) * g[j + 2];
+        s3 += (loadWide(hi + 2 * j + 6) + loadWide(lo - 2 * j - 6)) * g[j + 3];
     }
     if (j < pairs)
-        s0 += (load(hi + 2 * j) + load(lo - 2 * j)) * g[j];
+        s0 += (loadWide(hi + 2 * j) + loadWide(lo - 2 * j)) * g[j];
     if (j + 1 < pairs)
-        s1 += (load(hi + 2 * j + 2) + load(lo - 2 * j - 2)) * g[j + 1];
+        s1 += (loadWide(hi + 2 * j + 2) + loadWide(lo - 2 * j - 2)) * g[j + 1];
     if (j + 2 < pairs)
-        s2 += (load(hi + 2 * j + 4) + load(lo - 2 * j - 4)) * g[j + 2];
+        s2 += (loadWide(hi + 2 * j + 4) + loadWide(lo - 2 * j - 4)) * g[j + 2];
     return (s0 + s1) + (s2 + s3);
 }
 } // namespace
@@ -140,12 +178,12 @@ HalfBandUpsampler::HalfBandUpsampler(const HalfBandDesign& design)
         gains[(size_t) j] = 2.0f * design.coefficients[(size_t) j];
 }
 
-// The buffer: 2K - 1 frames of history, the block, and one frame more that the last output of
-// an odd-length block reads into a lane whose result is thrown away.
+// The buffer: 2K - 1 frames of history, the block, and the three frames more that the last
+// register of a block reads into lanes whose results are thrown away.
 void HalfBandUpsampler::prepare(int maximumInputFrames)
 {
     capacity = std::max(1, maximumInputFrames);
-    samples.assign((size_t) 2 * (size_t) (2 * pairs - 1 + capacity + 1), 0.0f);
+    samples.assign((size_t) 2 * (size_t) (2 * pairs - 1 + capacity + wideFrames - 1), 0.0f);
 }
 
 void HalfBandUpsampler::reset() noexcept
@@ -192,42 +230,30 @@ void HalfBandUpsampler::run(float* interleavedOut, float* leftOut, float* rightO
 }
 
 template <bool planarOut, int fixedPairs>
-void HalfBandUpsampler::runWith(float* interleavedOut, float* leftOut, float* rightOut, int frames) noexcept
+ZEL_WIDE_CLONES void HalfBandUpsampler::runWith(float* interleavedOut, float* leftOut, float* rightOut, int frames) noexcept
 {
     // Output 2m = sum over j of 2 g[j] (x[m - K + 1 + j] + x[m - K - j]); output 2m + 1 = x[m - K + 1].
     const int history = 2 * pairs - 1;
     const float* x = samples.data();
     const float* g = gains.data();
-    for (int i = 0; i < frames; i += 2)
+    for (int i = 0; i < frames; i += wideFrames)
     {
         const int m = history + i;
         const float* hi = x + 2 * (m - pairs + 1);
         const float* lo = x + 2 * (m - pairs);
-        const Lanes even = symmetricSum<fixedPairs>(hi, lo, g, pairs); // outputs 2i and 2i + 2
-        const Lanes odd = load(hi);                        // outputs 2i + 1 and 2i + 3
-        const bool both = i + 1 < frames;
+        const Wide even = symmetricSum<fixedPairs>(hi, lo, g, pairs); // outputs 2i, 2i + 2, 2i + 4, 2i + 6
+        const Wide odd = loadWide(hi);                                // outputs 2i + 1, 2i + 3, ...
+        const int count = std::min(wideFrames, frames - i);           // inputs whose outputs are kept
         if constexpr (planarOut)
         {
-            const Lanes l = __builtin_shufflevector(even, odd, 0, 4, 2, 6);
-            const Lanes r = __builtin_shufflevector(even, odd, 1, 5, 3, 7);
-            if (both)
-            {
-                store(leftOut + 2 * i, l);
-                store(rightOut + 2 * i, r);
-            }
-            else
-            {
-                leftOut[2 * i] = l[0];
-                leftOut[2 * i + 1] = l[1];
-                rightOut[2 * i] = r[0];
-                rightOut[2 * i + 1] = r[1];
-            }
+            storeWide(leftOut + 2 * i, __builtin_shufflevector(even, odd, 0, 8, 2, 10, 4, 12, 6, 14), 2 * count);
+            storeWide(rightOut + 2 * i, __builtin_shufflevector(even, odd, 1, 9, 3, 11, 5, 13, 7, 15), 2 * count);
         }
         else
         {
-            store(interleavedOut + 4 * i, __builtin_shufflevector(even, odd, 0, 1, 4, 5));
-            if (both)
-                store(interleavedOut + 4 * i + 4, __builtin_shufflevector(even, odd, 2, 3, 6, 7));
+            storeWide(interleavedOut + 4 * i, __builtin_shufflevector(even, odd, 0, 1, 8, 9, 2, 3, 10, 11), std::min(8, 4 * count));
+            if (count > 2)
+                storeWide(interleavedOut + 4 * i + 8, __builtin_shufflevector(even, odd, 4, 5, 12, 13, 6, 7, 14, 15), 4 * count - 8);
         }
     }
     std::memmove(samples.data(), samples.data() + 2 * frames, sizeof(float) * 2 * (size_t) history);
@@ -283,11 +309,11 @@ HalfBandDownsampler::HalfBandDownsampler(const HalfBandDesign& design, int extra
 }
 
 // Each stream: 2K frames of history (the FIR reaches 2K - 1 back, one more with the extra
-// delay), the block, and the frame that an odd-length block's last output reads in vain.
+// delay), the block, and the three frames that a block's last register reads in vain.
 void HalfBandDownsampler::prepare(int maximumOutputFrames)
 {
     capacity = std::max(1, maximumOutputFrames);
-    const size_t size = (size_t) 2 * (size_t) (2 * pairs + capacity + 1);
+    const size_t size = (size_t) 2 * (size_t) (2 * pairs + capacity + wideFrames - 1);
     evenSamples.assign(size, 0.0f);
     oddSamples.assign(size, 0.0f);
 }
@@ -355,7 +381,7 @@ void HalfBandDownsampler::run(float* interleavedOut, float* leftOut, float* righ
 }
 
 template <bool planarOut, int fixedPairs>
-void HalfBandDownsampler::runWith(float* interleavedOut, float* leftOut, float* rightOut, int frames) noexcept
+ZEL_WIDE_CLONES void HalfBandDownsampler::runWith(float* interleavedOut, float* leftOut, float* rightOut, int frames) noexcept
 {
     // y[m] = 0.5 o[m - K] + sum over j of g[j] (e[m - K + 1 + j] + e[m - K - j]), with e the even
     // input samples and o the odd ones. One sample of extra delay turns the odd samples into the
@@ -364,31 +390,24 @@ void HalfBandDownsampler::runWith(float* interleavedOut, float* leftOut, float* 
     const float* e = extraDelay != 0 ? oddSamples.data() : evenSamples.data();
     const float* o = extraDelay != 0 ? evenSamples.data() : oddSamples.data();
     const float* g = gains.data();
-    for (int i = 0; i < frames; i += 2)
+    for (int i = 0; i < frames; i += wideFrames)
     {
         const int m = history + i;
         const int newestEven = m - extraDelay;
-        const Lanes y = symmetricSum<fixedPairs>(e + 2 * (newestEven - pairs + 1), e + 2 * (newestEven - pairs), g, pairs)
-                        + load(o + 2 * (m - pairs)) * 0.5f;
-        const bool both = i + 1 < frames;
+        const Wide y = symmetricSum<fixedPairs>(e + 2 * (newestEven - pairs + 1), e + 2 * (newestEven - pairs), g, pairs)
+                       + loadWide(o + 2 * (m - pairs)) * 0.5f;
+        const int count = std::min(wideFrames, frames - i);
         if constexpr (planarOut)
         {
-            leftOut[i] = y[0];
-            rightOut[i] = y[1];
-            if (both)
+            for (int k = 0; k < count; ++k)
             {
-                leftOut[i + 1] = y[2];
-                rightOut[i + 1] = y[3];
+                leftOut[i + k] = y[2 * k];
+                rightOut[i + k] = y[2 * k + 1];
             }
-        }
-        else if (both)
-        {
-            store(interleavedOut + 2 * i, y);
         }
         else
         {
-            interleavedOut[2 * i] = y[0];
-            interleavedOut[2 * i + 1] = y[1];
+            storeWide(interleavedOut + 2 * i, y, 2 * count);
         }
     }
     std::memmove(evenSamples.data(), evenSamples.data() + 2 * frames, sizeof(float) * 2 * (size_t) history);

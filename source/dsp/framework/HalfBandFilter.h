@@ -34,10 +34,11 @@ struct HalfBandDesign
 
 /** Doubles the rate of a stereo signal through a half-band design. Of every two outputs, one is
     the input delayed (the centre tap, times the gain of 2 that the zeros in between need) and
-    only the other is computed: a 2K-tap FIR on the input. Both channels and two consecutive
-    outputs share one vector register (L, R of output n, L, R of output n + 1), so each
-    coefficient costs two loads, two additions and a multiplication per two output pairs. The
-    state is kept per sample: how a signal is cut into blocks never changes the result.
+    only the other is computed: a 2K-tap FIR on the input, its symmetric halves added before the
+    multiplication. Both channels of four consecutive frames share one vector register
+    (L, R of frame n, L, R of frame n + 1, ...: one AVX register, or two SSE ones on processors
+    without AVX2), so each coefficient costs two loads, an addition and a multiply-add per four
+    frames. The state is kept per sample: how a signal is cut into blocks never changes the result.
 
     Delay: 2K - 1 samples of the output rate. */
 class HalfBandUpsampler
