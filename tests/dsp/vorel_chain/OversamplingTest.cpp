@@ -145,8 +145,9 @@ TEST(Oversampling, BlocksNeverChangeTheOutput)
         };
 
         const auto reference = run(blockings[0], 2);
-        EXPECT_GT(reference.getMagnitude(0, 4096, 4096), 0.5f) << "the clipper was heard";
-        EXPECT_LE(reference.getMagnitude(0, 4096, 4096), 1.5f);
+        // Uniform noise of +-2 has an RMS level of 1.15; bent towards a threshold of 1, far less.
+        EXPECT_GT(reference.getRMSLevel(0, 4096, 4096), 0.5f) << "the signal came through";
+        EXPECT_LT(reference.getRMSLevel(0, 4096, 4096), 0.9f) << "the clipper was heard";
         for (const auto& sizes : blockings)
         {
             const auto output = run(sizes, 2);
