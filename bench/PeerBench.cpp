@@ -3,7 +3,10 @@
 // (by the vorel_bench_direct program) so that the wrapper's own cost shows.
 //
 // Every plug-in processes the same synthesized 60 s of stereo 48 kHz drums over a sustained tone, in
-// blocks of 64 and 512 samples. The runs are interleaved (each repeat visits every plug-in at every
+// blocks of 64 and 512 samples. Vorel runs in several chains: the benchmark's single-band and
+// multi-band settings (limiter, no oversampling), single-band with the soft clipper at Off, 2x, 4x
+// and 8x, and single-band with the limiter at 4x and "True Peak"; the table of ratios at the end
+// compares them with each other and with the peers. The runs are interleaved (each repeat visits every plug-in at every
 // block size, starting from a different plug-in each time) and the median of the repeats is
 // reported, as CPU seconds per second of audio and as ratios to Vorel.
 //
@@ -30,7 +33,8 @@ using vorel::bench::materialSampleRate;
 struct PeerSetting
 {
     const char* name;
-    float value; // in the port's own units
+    float value;                // in the port's own units
+    const char* text = nullptr; // a choice by its label (its index in `value` where the port has none)
 };
 
 /** One row of the table: a hosted LV2 plug-in, or Vorel's processor run by the direct program. */
@@ -55,19 +59,47 @@ std::vector<PeerSetting> vorelPortSettings(bool multiBand)
     return settings;
 }
 
+/** Single-band with the soft clipper (oversampling 1 = Off) or the limiter with "True Peak". The
+    later settings override the earlier ones of the same name. */
+std::vector<PeerSetting> vorelPathSettings(bool softClipper, int oversampling, bool truePeak)
+{
+    auto settings = vorelPortSettings(false);
+    settings.push_back({ "L/SC", softClipper ? 1.0f : 0.0f });
+    static const char* const labels[] = { "Off", "2x", "4x", "8x" };
+    const int index = oversampling >= 8 ? 3 : oversampling >= 4 ? 2 : oversampling >= 2 ? 1 : 0;
+    settings.push_back({ "Oversampling", (float) index, labels[index] });
+    settings.push_back({ "True Peak", truePeak ? 1.0f : 0.0f });
+    return settings;
+}
+
+// The rows the ratios below refer to.
+const std::string singleBandLv2 = "Vorel single-band (LV2)";
+const std::string multiBandLv2 = "Vorel multi-band (LV2)";
+const std::string clipperRows[] = { "Vorel single-band, clipper Off (LV2)", "Vorel single-band, clipper 2x (LV2)",
+                                    "Vorel single-band, clipper 4x (LV2)", "Vorel single-band, clipper 8x (LV2)" };
+const std::string limiterTruePeakRow = "Vorel single-band, limiter 4x + True Peak (LV2)";
+const std::string transientDesigner = "Calf Transient Designer";
+const std::string multibandLimiter = "Calf Multiband Limiter";
+
 std::vector<Subject> subjects()
 {
     return {
-        { "Vorel single-band (LV2)", vorelUri, vorelPortSettings(false), nullptr, false },
+        { singleBandLv2, vorelUri, vorelPortSettings(false), nullptr, false },
         { "Vorel single-band (processor)", {}, {}, "single", false },
-        { "Vorel multi-band (LV2)", vorelUri, vorelPortSettings(true), nullptr, true },
+        { multiBandLv2, vorelUri, vorelPortSettings(true), nullptr, true },
         { "Vorel multi-band (processor)", {}, {}, "multi", true },
+        // The soft clipper at every oversampling, and the limiter oversampled with true peak.
+        { clipperRows[0], vorelUri, vorelPathSettings(true, 1, false), nullptr, false },
+        { clipperRows[1], vorelUri, vorelPathSettings(true, 2, false), nullptr, false },
+        { clipperRows[2], vorelUri, vorelPathSettings(true, 4, false), nullptr, false },
+        { clipperRows[3], vorelUri, vorelPathSettings(true, 8, false), nullptr, false },
+        { limiterTruePeakRow, vorelUri, vorelPathSettings(false, 4, true), nullptr, false },
         // The peers at settings comparable to Vorel's: the transient designer boosts attacks and
         // cuts the sustain by the same amounts as Vorel's shaper, the limiters hold -6 dB.
-        { "Calf Transient Designer", "http://calf.sourceforge.net/plugins/TransientDesigner",
+        { transientDesigner, "http://calf.sourceforge.net/plugins/TransientDesigner",
           { { "Attack Boost", 0.5f }, { "Release Boost", -0.3f } }, nullptr, false },
         { "Calf Limiter", "http://calf.sourceforge.net/plugins/Limiter", { { "Limit", minusSixDbGain } }, nullptr, false },
-        { "Calf Multiband Limiter", "http://calf.sourceforge.net/plugins/MultibandLimiter",
+        { multibandLimiter, "http://calf.sourceforge.net/plugins/MultibandLimiter",
           { { "Limit", minusSixDbGain } }, nullptr, true },
         { "x42 dpl stereo", "http://gareus.org/oss/lv2/dpl#stereo", { { "Threshold", -6.0f } }, nullptr, false },
         { "LSP limiter stereo", "http://lsp-plug.in/plugins/lv2/limiter_stereo", { { "Threshold", minusSixDbGain } },
@@ -93,6 +125,23 @@ void setPlainValue(juce::AudioProcessorParameter& parameter, float value)
 {
     const float normalised = parameter.isBoolean() ? value : parameter.getValueForText(juce::String(value));
     parameter.setValueNotifyingHost(juce::jlimit(0.0f, 1.0f, normalised));
+}
+
+/** A setting by its label where it has one and the port lists it, else by its value. False when
+    the port shows neither afterwards. */
+bool applySetting(juce::AudioProcessorParameter& parameter, const PeerSetting& setting)
+{
+    if (setting.text != nullptr)
+    {
+        parameter.setValueNotifyingHost(juce::jlimit(0.0f, 1.0f, parameter.getValueForText(setting.text)));
+        if (parameter.getCurrentValueAsText() == setting.text)
+            return true;
+        setPlainValue(parameter, setting.value);
+        return parameter.getCurrentValueAsText() == setting.text
+               || parameter.getCurrentValueAsText().getFloatValue() == setting.value;
+    }
+    setPlainValue(parameter, setting.value);
+    return true;
 }
 
 double median(std::vector<double> values)
@@ -234,7 +283,11 @@ int main(int argc, char** argv)
                     std::fprintf(stderr, "%s has no parameter \"%s\"\n", subject.label.c_str(), setting.name);
                     return 1;
                 }
-                setPlainValue(*parameter, setting.value);
+                if (! applySetting(*parameter, setting))
+                {
+                    std::fprintf(stderr, "%s: \"%s\" would not take %s\n", subject.label.c_str(), setting.name, setting.text);
+                    return 1;
+                }
             }
             vorel::bench::cpuPerAudioSecond(*instance, warmUp, blockSize);
             juce::MessageManager::getInstance()->runDispatchLoopUntil(10);
@@ -329,41 +382,65 @@ int main(int argc, char** argv)
                 "added at most %.1f %% to a run's CPU time.\n\n",
                 mostOnOtherThreads * 100.0);
 
-    // The targets, judged at the smallest block size. Each repeat's ratio compares runs made close
-    // together, so a change of load on the machine between repeats cancels; the median of those
-    // ratios is reported.
-    const int target = options.blockSizes.front();
-    auto pairedRatio = [&](const char* label, const char* referenceLabel)
+    // Ratios between rows, each repeat's runs divided (they ran close together, so a change of load
+    // on the machine between repeats cancels) and the median of those reported; the targets are
+    // judged at the first block size.
+    auto pairedRatio = [&](const std::string& label, const std::string& referenceLabel, int blockSize)
     {
         const std::vector<double>* runs = nullptr;
         const std::vector<double>* references = nullptr;
         for (size_t s = 0; s < all.size(); ++s)
         {
             if (all[s].label == label)
-                runs = &costs[{ s, target }];
+                runs = &costs[{ s, blockSize }];
             if (all[s].label == referenceLabel)
-                references = &costs[{ s, target }];
+                references = &costs[{ s, blockSize }];
         }
         std::vector<double> ratios;
         if (runs != nullptr && references != nullptr)
             for (size_t r = 0; r < std::min(runs->size(), references->size()); ++r)
                 ratios.push_back((*runs)[r] / (*references)[r]);
-        return median(ratios);
+        return median(ratios); // 0 when a row was left out with --only
     };
-    const double singleToDesigner = pairedRatio("Vorel single-band (LV2)", "Calf Transient Designer");
-    const double multiToLimiter = pairedRatio("Vorel multi-band (LV2)", "Calf Multiband Limiter");
-    const double singleWrapper = pairedRatio("Vorel single-band (LV2)", "Vorel single-band (processor)");
-    const double multiWrapper = pairedRatio("Vorel multi-band (LV2)", "Vorel multi-band (processor)");
-    if (singleToDesigner <= 0.0 || multiToLimiter <= 0.0 || singleWrapper <= 0.0 || multiWrapper <= 0.0)
-        return 0; // some rows were left out with --only
 
-    auto verdict = [](bool met) { return met ? "met" : "NOT met"; };
-    std::printf("Targets at %d-sample blocks (median of the repeats' own ratios):\n", target);
-    std::printf("  single-band <= Calf Transient Designer:     %.2f x  %s\n", singleToDesigner, verdict(singleToDesigner <= 1.0));
-    std::printf("  multi-band <= 0.5 x Calf Multiband Limiter: %.2f x  %s\n", multiToLimiter, verdict(multiToLimiter <= 0.5));
-    std::printf("  LV2 wrapper < +10 %% over the processor:     single %+.1f %%, multi %+.1f %%  %s\n",
-                (singleWrapper - 1.0) * 100.0, (multiWrapper - 1.0) * 100.0,
-                verdict(singleWrapper < 1.1 && multiWrapper < 1.1));
+    struct Ratio
+    {
+        std::string name, label, reference;
+        double target; // 0: shown, no target
+    };
+    const Ratio ratios[] = {
+        { "clipper 2x / clipper Off", clipperRows[1], clipperRows[0], 0.0 },
+        { "clipper 4x / clipper Off", clipperRows[2], clipperRows[0], 2.0 },
+        { "clipper 8x / clipper Off", clipperRows[3], clipperRows[0], 3.0 },
+        { "limiter 4x + True Peak / single-band (limiter, Off)", limiterTruePeakRow, singleBandLv2, 0.0 },
+        { "single-band / Calf Transient Designer", singleBandLv2, transientDesigner, 0.6 },
+        { "single-band, clipper Off / Calf Transient Designer", clipperRows[0], transientDesigner, 0.0 },
+        { "multi-band / Calf Multiband Limiter", multiBandLv2, multibandLimiter, 0.2 },
+        { "single-band LV2 / processor", singleBandLv2, "Vorel single-band (processor)", 1.1 },
+        { "multi-band LV2 / processor", multiBandLv2, "Vorel multi-band (processor)", 1.1 },
+    };
+    const int target = options.blockSizes.front();
+    std::printf("Ratios (median of the repeats' own ratios); targets at %d-sample blocks:\n\n| Ratio |", target);
+    for (int blockSize : options.blockSizes)
+        std::printf(" %d |", blockSize);
+    std::printf(" Target |\n|---|");
+    for (size_t b = 0; b < options.blockSizes.size(); ++b)
+        std::printf("---:|");
+    std::printf("---|\n");
+    for (const auto& ratio : ratios)
+    {
+        if (pairedRatio(ratio.label, ratio.reference, target) <= 0.0)
+            continue; // a row was left out with --only
+        std::printf("| %s |", ratio.name.c_str());
+        for (int blockSize : options.blockSizes)
+            std::printf(" %.2f |", pairedRatio(ratio.label, ratio.reference, blockSize));
+        const double atTarget = pairedRatio(ratio.label, ratio.reference, target);
+        if (ratio.target > 0.0)
+            std::printf(" <= %.1f: %s |\n", ratio.target, atTarget <= ratio.target ? "met" : "NOT met");
+        else
+            std::printf(" - |\n");
+    }
+    std::printf("\n");
 
     instances.clear();
     return 0;

@@ -1,9 +1,81 @@
 #include "dsp/effects/SoftClipper.h"
 
 #include "core/ParametersTreeStateService.h"
+#include "dsp/framework/LaneMath.h"
+
+#include <iterator>
+
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
 
 namespace effects
 {
+namespace
+{
+using zel::lanes::LaneMask;
+using zel::lanes::Lanes;
+
+bool anyLane(LaneMask mask) noexcept
+{
+#if defined(__SSE__)
+    return _mm_movemask_ps((__m128) mask) != 0;
+#else
+    return (mask[0] | mask[1] | mask[2] | mask[3]) != 0;
+#endif
+}
+
+/** SoftClipper::clip in every lane. Where no lane reaches the knee, the samples pass and tanh is
+    not evaluated; the result is the same either way. */
+inline Lanes clipLanes(Lanes x, Lanes threshold) noexcept
+{
+    const Lanes knee = 0.6f * threshold;
+    const Lanes a = zel::lanes::absolute(x);
+    Lanes y = a;
+    const LaneMask bends = ~(knee > a);
+    if (anyLane(bends))
+    {
+        const Lanes range = threshold - knee;
+        const Lanes bent = zel::lanes::tanh((a - knee) * (1.0f / range)) * range + knee;
+        y = bends ? bent : a;
+    }
+    const Lanes signedY = x > 0.0f ? y : -y;
+    return threshold > 0.0f ? signedY : Lanes {};
+}
+
+/** The last numSamples (under four) of a block through the same lanes. */
+template <typename Thresholds>
+void clipTail(float* samples, int numSamples, Thresholds thresholdAt) noexcept
+{
+    Lanes x {}, threshold {};
+    for (int k = 0; k < numSamples; ++k)
+    {
+        x[k] = samples[k];
+        threshold[k] = thresholdAt(k);
+    }
+    const Lanes y = clipLanes(x, threshold);
+    for (int k = 0; k < numSamples; ++k)
+        samples[k] = y[k];
+}
+} // namespace
+
+void SoftClipper::clipBlock(float* samples, int numSamples, float threshold) noexcept
+{
+    const Lanes t = zel::lanes::broadcast(threshold);
+    int i = 0;
+    for (; i + 4 <= numSamples; i += 4)
+        zel::lanes::store(samples + i, clipLanes(zel::lanes::load(samples + i), t));
+    clipTail(samples + i, numSamples - i, [threshold](int) { return threshold; });
+}
+
+void SoftClipper::clipBlock(float* samples, const float* thresholds, int numSamples) noexcept
+{
+    int i = 0;
+    for (; i + 4 <= numSamples; i += 4)
+        zel::lanes::store(samples + i, clipLanes(zel::lanes::load(samples + i), zel::lanes::load(thresholds + i)));
+    clipTail(samples + i, numSamples - i, [thresholds, i](int k) { return thresholds[i + k]; });
+}
+
 SoftClipper::SoftClipper(const juce::String& id, float lookAhead, int factor)
     : thresholdParameterId(id), lookAheadSeconds(lookAhead), oversamplingFactor(juce::jmax(1, factor))
 {
@@ -84,16 +156,21 @@ void SoftClipper::processLeaf(juce::AudioBuffer<float>& buffer, const ProcessorI
         int i = 0;
 
         // While the threshold glides, T = 10^(dB / 20) per sample.
-        for (; i < numSamples && smoother.isSmoothing(); ++i)
-            samples[i] = clip(samples[i], juce::Decibels::decibelsToGain(smoother.getNextValue()));
+        while (i < numSamples && smoother.isSmoothing())
+        {
+            float thresholds[64];
+            int n = 0;
+            for (; n < (int) std::size(thresholds) && i + n < numSamples && smoother.isSmoothing(); ++n)
+                thresholds[n] = juce::Decibels::decibelsToGain(smoother.getNextValue());
+            clipBlock(samples + i, thresholds, n);
+            i += n;
+        }
 
         if (i < numSamples)
         {
             // Settled: one T for the rest of the block (getNextValue would return the target).
             smoother.skip(numSamples - i);
-            const float threshold = juce::Decibels::decibelsToGain(smoother.getTargetValue());
-            for (; i < numSamples; ++i)
-                samples[i] = clip(samples[i], threshold);
+            clipBlock(samples + i, numSamples - i, juce::Decibels::decibelsToGain(smoother.getTargetValue()));
         }
     }
 }

@@ -106,3 +106,40 @@ TEST_F(SoftClipperFixture, ThresholdGlidesOver50ms)
         }
     }
 }
+
+// The block versions: clip() to within tanh's last place, exactly where nothing bends, silence at
+// a threshold of 0, and each sample on its own (how a block is cut never changes a sample).
+TEST(SoftClipperBlocks, FollowTheCurve)
+{
+    juce::Random random(11);
+    for (const float threshold : { 1.0f, 0.5f, 0.01f, 0.0f })
+    {
+        SCOPED_TRACE(threshold);
+        constexpr int length = 1001; // not a multiple of four
+        std::vector<float> in((size_t) length);
+        for (auto& x : in)
+            x = (threshold > 0.0f ? threshold : 1.0f) * 3.0f * (2.0f * random.nextFloat() - 1.0f);
+
+        auto whole = in;
+        effects::SoftClipper::clipBlock(whole.data(), length, threshold);
+        for (int i = 0; i < length; ++i)
+        {
+            const float expected = effects::SoftClipper::clip(in[(size_t) i], threshold);
+            if (std::abs(in[(size_t) i]) < 0.6f * threshold || threshold == 0.0f)
+                ASSERT_EQ(whole[(size_t) i], expected) << in[(size_t) i];
+            else
+                ASSERT_NEAR(whole[(size_t) i], expected, 2.0e-7f * threshold) << in[(size_t) i];
+        }
+
+        // In pieces of 1, 2, 3, ... samples, and with the threshold given per sample.
+        auto pieces = in;
+        for (int start = 0, size = 1; start < length; start += size, ++size)
+            effects::SoftClipper::clipBlock(pieces.data() + start, juce::jmin(size, length - start), threshold);
+        EXPECT_EQ(pieces, whole);
+
+        auto perSample = in;
+        const std::vector<float> thresholds((size_t) length, threshold);
+        effects::SoftClipper::clipBlock(perSample.data(), thresholds.data(), length);
+        EXPECT_EQ(perSample, whole);
+    }
+}

@@ -6,6 +6,8 @@
 #include "AudioMeasures.h"
 #include "BenchMaterial.h"
 #include "core/VorelAudioProcessor.h"
+#include "dsp/effects/SoftClipper.h"
+#include "dsp/framework/OversampledChain.h"
 #include "dsp/vorel_chain/VorelChain.h"
 #include "support/TestEnvironment.h"
 
@@ -76,6 +78,89 @@ TEST(Oversampling, LatencyAndMixStayInTime)
     }
 }
 
+// "Mix" at one half sums the dry and the oversampled wet path: any difference in level or time
+// between them would show as a dip or a bump. Flat within 0.05 dB up to 20 kHz at every factor.
+TEST(Oversampling, HalfMixIsFlatAcrossTheBand)
+{
+    for (const double rate : { 44100.0, 48000.0 })
+        for (const int factor : { 2, 4, 8 })
+            for (const double frequency : { 20.0, 1000.0, 5000.0, 10000.0, 15000.0, 18000.0, 20000.0 })
+            {
+                SCOPED_TRACE(juce::String(rate) + " Hz, " + juce::String(factor) + "x, " + juce::String(frequency) + " Hz");
+                VorelAudioProcessor processor;
+                setParameter(processor, "Oversampling", indexOf(factor));
+                setParameter(processor, "Mix", 0.5f);
+                prepare(processor, rate, 512);
+                const int latency = processor.getLatencySamples();
+                const auto input = sines(32768, { frequency }, rate, 0.25f);
+                auto buffer = input;
+                processInBlocks(processor, buffer, 512);
+
+                // The least-squares gain of the output against the input moved by the latency.
+                double cross = 0.0, power = 0.0;
+                for (int i = 8192; i < buffer.getNumSamples(); ++i)
+                {
+                    const double x = input.getSample(0, i - latency);
+                    cross += x * buffer.getSample(0, i);
+                    power += x * x;
+                }
+                EXPECT_NEAR(juce::Decibels::gainToDecibels(cross / power), 0.0, 0.05);
+            }
+}
+
+// The soft clipper driven hard inside the oversampling: cut into any blocks (one sample, odd sizes
+// that change, longer than prepared), the output is the same to the bit; a mono block gives what
+// the left channel of the same stereo block gives.
+TEST(Oversampling, BlocksNeverChangeTheOutput)
+{
+    const std::vector<std::vector<int>> blockings = { { 256 }, { 1 }, { 5, 1, 64, 250, 3, 17 }, { 8192 } };
+    juce::Random random(5);
+    juce::AudioBuffer<float> input(2, 8192);
+    for (int c = 0; c < 2; ++c)
+        for (int i = 0; i < input.getNumSamples(); ++i)
+            input.setSample(c, i, 2.0f * (2.0f * random.nextFloat() - 1.0f));
+
+    for (const int factor : { 2, 4, 8 })
+    {
+        SCOPED_TRACE(factor);
+        auto run = [&](const std::vector<int>& sizes, int numChannels)
+        {
+            auto chain = std::make_shared<zel::managers::OversampledChain>(factor);
+            chain->addElement(1, std::make_shared<effects::SoftClipper>("Threshold", 0.005f, factor));
+            chain->prepare(48000.0, 256);
+            juce::AudioBuffer<float> buffer(numChannels, input.getNumSamples());
+            for (int c = 0; c < numChannels; ++c)
+                buffer.copyFrom(c, 0, input, c, 0, input.getNumSamples());
+            size_t k = 0;
+            for (int start = 0; start < buffer.getNumSamples(); ++k)
+            {
+                const int length = juce::jmin(sizes[k % sizes.size()], buffer.getNumSamples() - start);
+                juce::AudioBuffer<float> block(buffer.getArrayOfWritePointers(), numChannels, start, length);
+                zel::BaseProcessing::ProcessorInfo info { 48000.0, 0.0, numChannels, length };
+                chain->updateParameters();
+                chain->process(block, info);
+                start += length;
+            }
+            return buffer;
+        };
+
+        const auto reference = run(blockings[0], 2);
+        // Uniform noise of +-2 has an RMS level of 1.15; bent towards a threshold of 1, far less.
+        EXPECT_GT(reference.getRMSLevel(0, 4096, 4096), 0.5f) << "the signal came through";
+        EXPECT_LT(reference.getRMSLevel(0, 4096, 4096), 0.9f) << "the clipper was heard";
+        for (const auto& sizes : blockings)
+        {
+            const auto output = run(sizes, 2);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < output.getNumSamples(); ++i)
+                    ASSERT_EQ(output.getSample(c, i), reference.getSample(c, i)) << "channel " << c << ", sample " << i;
+        }
+        const auto mono = run(blockings[2], 1);
+        for (int i = 0; i < mono.getNumSamples(); ++i)
+            ASSERT_EQ(mono.getSample(0, i), reference.getSample(0, i)) << "mono, sample " << i;
+    }
+}
+
 // The host is told when the setting changes the latency, with the next block; "Bypass" off and
 // the host's bypass keep it.
 TEST(Oversampling, LatencyFollowsTheSetting)
@@ -117,7 +202,7 @@ TEST(Oversampling, SoftClipperAliasesStayFarBelowTheTone)
         int factor;
         float atLeastDb;
     };
-    const Case cases[] = { { 4, 45.0f }, { 8, 60.0f } };
+    const Case cases[] = { { 4, 60.0f }, { 8, 80.0f } };
     constexpr double rate = 48000.0;
     for (const auto& c : cases)
     {

@@ -1,0 +1,75 @@
+#pragma once
+
+#include "dsp/framework/Lanes.h"
+
+#include <cstring>
+
+namespace zel::lanes
+{
+/** Four floats from memory that need not be aligned. */
+inline Lanes load(const float* source) noexcept
+{
+    Lanes values;
+    std::memcpy(&values, source, sizeof(values));
+    return values;
+}
+
+/** Four floats to memory that need not be aligned. */
+inline void store(float* destination, Lanes values) noexcept
+{
+    std::memcpy(destination, &values, sizeof(values));
+}
+
+/** tanh in every lane, within a unit or two in the last place of the exact result (the C library's
+    tanhf is within one), at about the cost of four multiplications per term below. Odd, exactly 0
+    at 0, exactly +-1 from |x| = 9.02 on, NaN for NaN.
+    - |x| < 0.55: x + x^3 (c3 + c5 x^2 + ... + c17 x^14), the Taylor series; the first term left
+      out is below a tenth of a unit in the last place there.
+    - above: 1 - 2 / (e^(2|x|) + 1), with e^t = 2^n e^r, n the nearest whole number to t log2(e),
+      r = t - n ln 2 within +-0.347 (ln 2 in two parts so that n ln 2 is exact), e^r by its series
+      to r^7 / 7!. There tanh is 0.5 or more, so the subtraction loses nothing. */
+inline Lanes tanh(Lanes x) noexcept
+{
+    const Lanes a = absolute(x);
+
+    const Lanes s = a * a;
+    Lanes p = broadcast(6404582.0f / 10854718875.0f);
+    p = p * s - 929569.0f / 638512875.0f;
+    p = p * s + 21844.0f / 6081075.0f;
+    p = p * s - 1382.0f / 155925.0f;
+    p = p * s + 62.0f / 2835.0f;
+    p = p * s - 17.0f / 315.0f;
+    p = p * s + 2.0f / 15.0f;
+    p = p * s - 1.0f / 3.0f;
+    const Lanes small = a + a * s * p;
+
+    // e^(2|x|), 2|x| held at 20 or below: tanh is 1.0f from 9.02 on anyway.
+    Lanes t = a + a;
+    t = t < 20.0f ? t : broadcast(20.0f);
+    // Nearest whole number by the 1.5 x 2^23 trick (the rounding mode is round-to-nearest).
+    const Lanes n = (t * 1.44269504088896341f + 12582912.0f) - 12582912.0f;
+    const Lanes r = (t - n * 0.693359375f) - n * -2.12194440e-4f;
+    Lanes e = broadcast(1.0f / 5040.0f);
+    e = e * r + 1.0f / 720.0f;
+    e = e * r + 1.0f / 120.0f;
+    e = e * r + 1.0f / 24.0f;
+    e = e * r + 1.0f / 6.0f;
+    e = e * r + 0.5f;
+    e = e * r + 1.0f;
+    e = e * r + 1.0f;
+    // 2^n from the exponent bits; n is between 0 and 29 here.
+    const LaneMask twoToN = (__builtin_convertvector(n, LaneMask) + 127) << 23;
+    e = e * (Lanes) twoToN;
+    const Lanes large = 1.0f - 2.0f / (e + 1.0f);
+
+    // NaN fails the comparison and goes the first way, which keeps it.
+    const Lanes y = a >= 0.55f ? large : small;
+    return (Lanes) (((LaneMask) y) | ((LaneMask) x & (-0x7fffffff - 1)));
+}
+
+/** The same for one float (lane 0 of the vector code), for loops' last few values. */
+inline float tanh(float x) noexcept
+{
+    return tanh(Lanes { x, x, x, x })[0]; // not broadcast(), which adds to +0 and loses -0's sign
+}
+} // namespace zel::lanes
