@@ -79,8 +79,17 @@ void FilesBrowserService::rescan()
 
     try
     {
-        for (const auto& root : rootFolders)
-            scanRoot(juce::File(root), nextId);
+        // The first root is the user's and is made when missing; the others (the shared, read-only
+        // data) are only read: a missing one has no items.
+        for (size_t i = 0; i < rootFolders.size(); ++i)
+        {
+            const juce::File root(rootFolders[i]);
+            if (i == 0)
+                ensureDirectoryExists(root);
+            else if (! root.isDirectory())
+                continue;
+            scanRoot(root, nextId);
+        }
     }
     catch (const std::runtime_error& error)
     {
@@ -93,8 +102,6 @@ void FilesBrowserService::rescan()
 
 void FilesBrowserService::scanRoot(const juce::File& root, int& nextId)
 {
-    ensureDirectoryExists(root);
-
     auto folders = root.findChildFiles(juce::File::findDirectories, false, "*");
     sortByPathIgnoringCase(folders);
 
