@@ -7,7 +7,11 @@ endif()
 
 file(READ "${BUNDLE}/dsp.ttl" dsp)
 # The plug-in carries doap:name, doap:maintainer and doap:release, which belong to doap:Project.
-string(REPLACE "\ta lv2:Plugin ;" "\ta lv2:Plugin , doap:Project ;" dsp "${dsp}")
+# It is a dynamics processor (lv2:DynamicsPlugin is a kind of lv2:Plugin), so hosts file it there.
+string(REPLACE "\ta lv2:Plugin ;" "\ta lv2:DynamicsPlugin , doap:Project ;" dsp "${dsp}")
+# A maintainer's homepage or mail box left empty reads as "<>", the description file itself.
+string(REPLACE "\t\tfoaf:homepage <> ;\n" "" dsp "${dsp}")
+string(REPLACE "\t\tfoaf:mbox <> ;\n" "" dsp "${dsp}")
 # Port properties describe ports; on patch parameters the range (and scale points) say it.
 string(REGEX REPLACE "\tlv2:portProperty lv2:enumeration , lv2:toggled ;\n" "" dsp "${dsp}")
 string(REGEX REPLACE "\tlv2:portProperty lv2:enumeration ;\n" "" dsp "${dsp}")

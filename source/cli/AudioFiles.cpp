@@ -462,7 +462,8 @@ std::optional<juce::String> openInput(const juce::String& argument, AudioInput& 
 
     juce::AudioFormatManager formats;
     formats.registerBasicFormats();
-    input.reader.reset(formats.createReaderFor(input.file));
+    // By content, whatever the name says (a copy of standard input has no extension).
+    input.reader.reset(formats.createReaderFor(input.file.createInputStream()));
     if (input.reader == nullptr)
         return "cannot read " + input.name + ": not a WAV, FLAC, AIFF or Ogg Vorbis file";
     auto& reader = *input.reader;
@@ -910,7 +911,11 @@ std::optional<juce::String> AudioOutput::finish()
         std::vector<char> chunk(1 << 16);
         if (! flacBlocks.isEmpty())
         {
-            // "fLaC", our own blocks (the last one no longer last), the input's tags, then the frames.
+            // "fLaC", the encoder's blocks (the last one no longer last; its own tags only when the
+            // input has none: a file holds one comment block), the input's blocks, then the frames.
+            bool inputHasComment = false;
+            for (const auto& block : flacBlocks)
+                inputHasComment = inputHasComment || (static_cast<const juce::uint8*>(block.getData())[0] & 0x7f) == 4;
             char magic[4];
             if (! readExactly(in, magic, 4) || ! sink->write(magic, 4))
                 return writeError();
@@ -923,8 +928,9 @@ std::optional<juce::String> AudioOutput::finish()
                 const int size = (header[1] << 16) | (header[2] << 8) | header[3];
                 header[0] &= 0x7f;
                 juce::MemoryBlock body((size_t) size);
-                if ((size > 0 && ! readExactly(in, body.getData(), size)) || ! sink->write(header, 4)
-                    || ! sink->write(body.getData(), body.getSize()))
+                if (size > 0 && ! readExactly(in, body.getData(), size))
+                    return "writing " + name + " failed";
+                if (! (inputHasComment && header[0] == 4) && (! sink->write(header, 4) || ! sink->write(body.getData(), body.getSize())))
                     return writeError();
                 if (last)
                     break;

@@ -1,6 +1,7 @@
 #include "cli/Render.h"
 
 #include "cli/AudioFiles.h"
+#include "cli/Loudness.h"
 #include "cli/PresetCommands.h"
 #include "core/ParameterValues.h"
 #include "core/VorelAudioProcessor.h"
@@ -73,11 +74,28 @@ std::optional<int> oversamplingIndexForFactor(float factor)
     return index >= 0 ? std::optional<int>(index) : std::nullopt;
 }
 
+juce::RangedAudioParameter* findParameter(VorelAudioProcessor& processor, const juce::String& key)
+{
+    if (auto* byId = vorel::parameters::find(processor, key))
+        return byId;
+    // By name ("Tail SB" for "Length SB"), then either in any case.
+    const auto ranged = [&processor](auto&& matches) -> juce::RangedAudioParameter*
+    {
+        for (auto* parameter : processor.getParameters())
+            if (auto* candidate = dynamic_cast<juce::RangedAudioParameter*>(parameter); candidate != nullptr && matches(*candidate))
+                return candidate;
+        return nullptr;
+    };
+    if (auto* byName = ranged([&](auto& p) { return p.getName(1024) == key; }))
+        return byName;
+    return ranged([&](auto& p) { return p.getParameterID().equalsIgnoreCase(key) || p.getName(1024).equalsIgnoreCase(key); });
+}
+
 std::optional<juce::String> checkParameterValue(VorelAudioProcessor& processor, const juce::String& id, float value)
 {
-    auto* parameter = vorel::parameters::find(processor, id);
+    auto* parameter = findParameter(processor, id);
     if (parameter == nullptr)
-        return "unknown parameter id \"" + id + "\"; valid ids are: " + validIds(processor);
+        return "unknown parameter \"" + id + "\" (neither an id nor a name); valid ids are: " + validIds(processor);
 
     // "Oversampling" is given as its factor.
     if (parameter->getParameterID() == oversamplingParameterId)
@@ -98,11 +116,14 @@ void applyParameterValues(VorelAudioProcessor& processor, const std::map<juce::S
 {
     for (const auto& [id, value] : values)
     {
+        auto* parameter = findParameter(processor, id);
+        if (parameter == nullptr)
+            continue;
         // "Oversampling" is given as its factor.
         float plain = value;
-        if (auto* parameter = vorel::parameters::find(processor, id); parameter != nullptr && parameter->getParameterID() == oversamplingParameterId)
+        if (parameter->getParameterID() == oversamplingParameterId)
             plain = (float) oversamplingIndexForFactor(value).value_or(0);
-        vorel::parameters::setPlainValue(processor, id, plain);
+        vorel::parameters::setPlainValue(processor, parameter->getParameterID(), plain);
     }
 }
 
@@ -250,6 +271,7 @@ FileRenderResult renderFile(VorelAudioProcessor& processor, const juce::String& 
     juce::AudioBuffer<float> block(channels, blockSize);
     juce::MidiBuffer midi;
     SignalMeter inputMeter, outputMeter;
+    LoudnessMeter inputLoudness(channels, sampleRate), outputLoudness(channels, sampleRate);
     std::optional<juce::String> problem;
 
     for (juce::int64 start = 0; start < total && ! problem; start += blockSize)
@@ -267,6 +289,7 @@ FileRenderResult renderFile(VorelAudioProcessor& processor, const juce::String& 
                 break;
             }
             inputMeter.add(block, 0, fromInput);
+            inputLoudness.add(block, 0, fromInput);
         }
 
         processor.processBlock(block, midi);
@@ -278,6 +301,7 @@ FileRenderResult renderFile(VorelAudioProcessor& processor, const juce::String& 
             if (! output->write(block, first, end - first))
                 problem = output->finish().value_or("writing " + output->getName() + " failed");
             outputMeter.add(block, first, end - first);
+            outputLoudness.add(block, first, end - first);
         }
 
         if (progress)
@@ -292,6 +316,8 @@ FileRenderResult renderFile(VorelAudioProcessor& processor, const juce::String& 
 
     result.input = inputMeter.stats();
     result.output = outputMeter.stats();
+    result.inputLoudness = inputLoudness.figures();
+    result.outputLoudness = outputLoudness.figures();
     return result;
 }
 
@@ -319,6 +345,7 @@ const CommandSyntax& renderCommand()
         "  -n, --no-clobber  never replace an existing output file (that file fails)\n"
         "  -q, --quiet       print nothing but errors\n"
         "  --progress        progress lines on standard error even when it is not a terminal\n"
+        "  --report FILE     write the figures of every input and output (and any error) as JSON\n"
         "  --out-dir DIR     render every IN into DIR (created when missing)\n"
         "  --jobs N          files rendered at once with --out-dir (default: the number of cores)\n",
         { { "--preset", "a preset file or name" },
@@ -329,6 +356,7 @@ const CommandSyntax& renderCommand()
           { "--no-clobber", {}, "-n" },
           { "--quiet", {}, "-q" },
           { "--progress", {} },
+          { "--report", "a JSON file name" },
           { "--out-dir", "a folder" },
           { "--jobs", "a number of jobs from 1 to 256" } }
     };
@@ -378,8 +406,10 @@ std::optional<int> readRenderOptions(VorelAudioProcessor& processor, const Parse
             return exitUsage;
         }
         options.preset = found.file;
-        // Checked here once, so that a batch does not fail every file for it.
-        if (auto problem = loadPresetFile(processor, options.preset))
+        // Checked here once, so that a batch does not fail every file for it. Init is the defaults
+        // a new processor has.
+        if (! found.isInit)
+            if (auto problem = loadPresetFile(processor, options.preset))
         {
             err << "vorel render: " << *problem << "\n";
             return exitFailure;
@@ -403,7 +433,8 @@ std::optional<int> readRenderOptions(VorelAudioProcessor& processor, const Parse
             err << "vorel render: " << *problem << "\n";
             return exitUsage;
         }
-        options.values[id] = value;
+        // Under its id, so that a name and the id given both count once, the later one winning.
+        options.values[findParameter(processor, id)->getParameterID()] = value;
     }
     return std::nullopt;
 }
@@ -464,10 +495,45 @@ private:
 
 void printStats(std::ostream& out, const FileRenderResult& result)
 {
-    out << juce::String::formatted("input:  peak %7.2f dBFS  RMS %7.2f dBFS  crest %6.2f dB\n", result.input.peakDb(),
-                                   result.input.rmsDb(), result.input.crestDb());
-    out << juce::String::formatted("output: peak %7.2f dBFS  RMS %7.2f dBFS  crest %6.2f dB\n", result.output.peakDb(),
-                                   result.output.rmsDb(), result.output.crestDb());
+    auto line = [&out](const char* label, const SignalStats& stats, const LoudnessFigures& loudness)
+    {
+        out << juce::String::formatted("%s peak %7.2f dBFS  RMS %7.2f dBFS  crest %6.2f dB", label, stats.peakDb(), stats.rmsDb(),
+                                       stats.crestDb())
+            << "  loudness " << formatLevel(loudness.integratedLufs).paddedLeft(' ', 6) << " LUFS  range "
+            << juce::String(loudness.rangeLu, 1).paddedLeft(' ', 4) << " LU  true peak "
+            << formatLevel(loudness.truePeakDbtp).paddedLeft(' ', 6) << " dBTP\n";
+    };
+    line("input: ", result.input, result.inputLoudness);
+    line("output:", result.output, result.outputLoudness);
+}
+
+juce::String jsonFigures(const LoudnessFigures& f)
+{
+    return "{ \"integrated_lufs\": " + jsonLevel(f.integratedLufs) + ", \"loudness_range_lu\": " + juce::String(f.rangeLu, 2)
+           + ", \"true_peak_dbtp\": " + jsonLevel(f.truePeakDbtp) + ", \"sample_peak_dbfs\": " + jsonLevel(f.samplePeakDbfs)
+           + ", \"crest_db\": " + juce::String(f.crestDb, 2) + " }";
+}
+
+/** One entry of a --report file. */
+juce::String reportEntry(const juce::String& input, const juce::String& output, const FileRenderResult& result)
+{
+    juce::String entry = "  { \"input\": " + jsonString(input) + ", \"output\": " + jsonString(output);
+    if (result.error)
+        return entry + ", \"error\": " + jsonString(*result.error) + " }";
+    return entry + ",\n    \"input_figures\": " + jsonFigures(result.inputLoudness) + ",\n    \"output_figures\": "
+           + jsonFigures(result.outputLoudness) + " }";
+}
+
+/** Writes the report (replacing the file only once it is complete); on failure says so. */
+bool writeReport(const ParsedArguments& parsed, const juce::StringArray& entries, std::ostream& err)
+{
+    if (! parsed.has("--report"))
+        return true;
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(parsed.last("--report"));
+    if (file.replaceWithText("[\n" + entries.joinIntoString(",\n") + (entries.isEmpty() ? "]\n" : "\n]\n")))
+        return true;
+    err << "vorel render: cannot write the report " << file.getFullPathName() << "\n";
+    return false;
 }
 
 int renderOne(const ParsedArguments& parsed, std::ostream& out, std::ostream& err)
@@ -501,6 +567,7 @@ int renderOne(const ParsedArguments& parsed, std::ostream& out, std::ostream& er
     ProgressBar bar(err, quiet, parsed.has("--progress"));
     const auto result = renderFile(processor, inputName, outputName, options, [&](double fraction) { bar.update(fraction); });
     bar.finish();
+    const bool reported = writeReport(parsed, { reportEntry(inputName, result.outputName.isNotEmpty() ? result.outputName : outputName, result) }, err);
     if (result.error)
     {
         err << "vorel render: " << *result.error << "\n";
@@ -515,7 +582,7 @@ int renderOne(const ParsedArguments& parsed, std::ostream& out, std::ostream& er
         report << "wrote " << result.outputName << " (" << audio::fileTypeName(result.type) << ", "
                << result.sampleFormat.describe() << ")\n";
     }
-    return exitOk;
+    return reported ? exitOk : exitFailure;
 }
 
 bool isAudioFileName(const juce::File& file)
@@ -529,6 +596,7 @@ struct BatchItem
     juce::File input, output;
     std::optional<juce::String> error;
     bool done = false;
+    FileRenderResult result;
 };
 
 int renderBatch(const ParsedArguments& parsed, std::ostream& out, std::ostream& err)
@@ -686,6 +754,7 @@ int renderBatch(const ParsedArguments& parsed, std::ostream& out, std::ostream& 
             job->running = false;
             auto& item = items[job->index];
             item.error = job->result.error;
+            item.result = job->result;
             item.done = true;
             report(item);
         }
@@ -699,8 +768,15 @@ int renderBatch(const ParsedArguments& parsed, std::ostream& out, std::ostream& 
     }
     bar.finish();
 
+    juce::StringArray entries;
+    for (auto& item : items)
+    {
+        item.result.error = item.error;
+        entries.add(reportEntry(item.input.getFullPathName(), item.output.getFullPathName(), item.result));
+    }
+    const bool reported = writeReport(parsed, entries, err);
     if (quiet)
-        return failed > 0 ? exitFailure : exitOk;
+        return failed > 0 || ! reported ? exitFailure : exitOk;
     for (const auto& item : items)
         if (! item.error)
             out << "wrote " << item.output.getFullPathName() << "\n";
@@ -708,7 +784,7 @@ int renderBatch(const ParsedArguments& parsed, std::ostream& out, std::ostream& 
     if (failed > 0)
         out << "; " << failed << " failed";
     out << "\n";
-    return failed > 0 ? exitFailure : exitOk;
+    return failed > 0 || ! reported ? exitFailure : exitOk;
 }
 } // namespace
 

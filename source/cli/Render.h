@@ -2,8 +2,9 @@
 
 #include "cli/Arguments.h"
 #include "cli/AudioFiles.h"
+#include "cli/Loudness.h"
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
 #include <iosfwd>
@@ -57,6 +58,7 @@ struct FileRenderResult
 {
     std::optional<juce::String> error; // why the file failed; nothing was written then
     SignalStats input, output;
+    LoudnessFigures inputLoudness, outputLoudness;
     juce::int64 length = 0; // samples per channel
     double sampleRate = 0.0;
     juce::String outputName; // the full path written, or "standard output"
@@ -69,6 +71,9 @@ struct FileRenderResult
 inline const juce::String oversamplingParameterId { "Oversampling" };
 /** The choice index of an oversampling factor; nothing for another value. */
 std::optional<int> oversamplingIndexForFactor(float factor);
+
+/** A parameter by its id, else by its name as `vorel params` shows it, else either in any case. */
+juce::RangedAudioParameter* findParameter(VorelAudioProcessor& processor, const juce::String& key);
 
 std::optional<juce::String> checkParameterValue(VorelAudioProcessor& processor, const juce::String& id, float value);
 

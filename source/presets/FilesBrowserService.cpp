@@ -77,23 +77,24 @@ void FilesBrowserService::rescan()
     int nextId = 1;
     addBuiltInItems(nextId);
 
-    try
+    // The first root is the user's and is made when missing; the others (the shared, read-only
+    // data) are only read: a missing one has no items. A user root that cannot be made is logged
+    // and the others are still scanned.
+    for (size_t i = 0; i < rootFolders.size(); ++i)
     {
-        // The first root is the user's and is made when missing; the others (the shared, read-only
-        // data) are only read: a missing one has no items.
-        for (size_t i = 0; i < rootFolders.size(); ++i)
+        const juce::File root(rootFolders[i]);
+        try
         {
-            const juce::File root(rootFolders[i]);
             if (i == 0)
                 ensureDirectoryExists(root);
             else if (! root.isDirectory())
                 continue;
             scanRoot(root, nextId);
         }
-    }
-    catch (const std::runtime_error& error)
-    {
-        logError(error.what());
+        catch (const std::runtime_error& error)
+        {
+            logError(error.what());
+        }
     }
 
     if (attachedComponent != nullptr)
