@@ -48,8 +48,13 @@ int main(int argc, char** argv)
         bundlePath += '/';
 
     LilvWorld* world = lilv_world_new();
+    // The LV2 core vocabulary (its plug-in classes) from the system, the plug-in from the bundle.
+    LilvNode* core = lilv_new_file_uri(world, nullptr, "/usr/lib/lv2/core.lv2/");
+    lilv_world_load_bundle(world, core);
     LilvNode* bundle = lilv_new_file_uri(world, nullptr, bundlePath.c_str());
     lilv_world_load_bundle(world, bundle);
+    lilv_world_load_specifications(world);
+    lilv_world_load_plugin_classes(world);
     LilvNode* uri = lilv_new_uri(world, argv[2]);
     const LilvPlugin* plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), uri);
     if (plugin == nullptr)
