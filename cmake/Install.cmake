@@ -71,6 +71,28 @@ install(FILES "${VOREL_PACKAGING_OUT}/vorel.1.gz" "${VOREL_PACKAGING_OUT}/vorel-
     DESTINATION share/man/man1 COMPONENT programs)
 install(FILES packaging/copyright "${VOREL_PACKAGING_OUT}/changelog.gz" DESTINATION share/doc/vorel COMPONENT programs)
 
+# `cmake --install --strip` and the package (CPACK_STRIP_FILES) strip the installed targets; the
+# bundles' libraries and the standalone app are installed as files, so they are stripped here.
+install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+        foreach(binary IN ITEMS bin/vorel-standalone ${VOREL_LV2_DIR}/Vorel.lv2/libVorel.so
+                                ${VOREL_VST3_DIR}/Vorel.vst3/Contents/x86_64-linux/Vorel.so)
+            if(IS_ABSOLUTE \"\${binary}\")
+                set(path \"\$ENV{DESTDIR}\${binary}\")
+            else()
+                set(path \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/\${binary}\")
+            endif()
+            if(EXISTS \"\${path}\")
+                execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-unneeded --remove-section=.comment --remove-section=.note \"\${path}\"
+                    RESULT_VARIABLE stripped)
+                if(NOT stripped EQUAL 0)
+                    message(FATAL_ERROR \"cannot strip \${path}\")
+                endif()
+            endif()
+        endforeach()
+    endif()"
+    COMPONENT programs)
+
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vorel)
 set(CPACK_PACKAGE_VENDOR Quelmar)

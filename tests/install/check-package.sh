@@ -32,12 +32,12 @@ done
 stray=$(grep -vE '^\./(usr/?|usr/bin/.*|usr/lib/?|usr/lib/(vst3|lv2)/.*|usr/share/?|usr/share/(Quelmar|applications|doc|icons|man)(/.*)?)$' <<<"$contents" || true)
 [[ -z "$stray" ]] || fail "files outside the expected folders: $stray"
 # The artwork, presets and manual once: the bundles link to them.
-copies=$(grep -c '/Presets/Factory/Punchy Drums.qn$' <<<"$contents" || true)
+copies=$(dpkg-deb --contents "$deb" | grep -c '/Presets/Factory/Punchy Drums.qn$' || true)
 [[ $copies -eq 1 ]] || fail "the factory presets are in the package $copies times"
 
 # lintian, as Debian's archive runs it: no errors.
 if command -v lintian >/dev/null; then
-    lintian --fail-on error --no-tag-display-limit "$deb" >"$work/lintian.log" 2>&1 || { cat "$work/lintian.log"; fail "lintian"; }
+    lintian --fail-on error --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 || { cat "$work/lintian.log"; fail "lintian"; }
     grep -E '^E: ' "$work/lintian.log" && fail "lintian errors"
 fi
 
