@@ -1,5 +1,7 @@
 #include "cli/AudioFiles.h"
 
+#include <FLAC/stream_decoder.h>
+
 #include <array>
 #include <atomic>
 #include <cerrno>
@@ -239,6 +241,54 @@ juce::Array<juce::MemoryBlock> flacTagBlocks(juce::InputStream& in)
             break;
     }
     return blocks;
+}
+
+/** How many of the `total` samples a FLAC file's header promises can be decoded: `total` when the
+    last one can, else (for a file cut short) the end of the last frame a seek still reaches, found
+    by halving. Seeks read a frame or two each, so this costs little whatever the length. */
+juce::int64 reachableFlacSamples(const juce::File& file, juce::int64 total)
+{
+    struct Decoder
+    {
+        FLAC__StreamDecoder* decoder = FLAC__stream_decoder_new();
+        bool failed = false;
+        ~Decoder()
+        {
+            if (decoder != nullptr)
+                FLAC__stream_decoder_delete(decoder);
+        }
+    } flac;
+    if (flac.decoder == nullptr || total <= 0)
+        return total;
+
+    const auto write = [](const FLAC__StreamDecoder*, const FLAC__Frame*, const FLAC__int32* const[], void*)
+    { return FLAC__STREAM_DECODER_WRITE_STATUS_CONTINUE; };
+    const auto error = [](const FLAC__StreamDecoder*, FLAC__StreamDecoderErrorStatus, void* data)
+    { static_cast<Decoder*>(data)->failed = true; };
+    if (FLAC__stream_decoder_init_file(flac.decoder, file.getFullPathName().toRawUTF8(), write, nullptr, error, &flac)
+            != FLAC__STREAM_DECODER_INIT_STATUS_OK
+        || ! FLAC__stream_decoder_process_until_end_of_metadata(flac.decoder))
+        return total; // the reader opened it: let it report what it finds
+
+    const auto reaches = [&flac](juce::int64 sample)
+    {
+        flac.failed = false;
+        const bool reached = FLAC__stream_decoder_seek_absolute(flac.decoder, (FLAC__uint64) sample) && ! flac.failed;
+        if (FLAC__stream_decoder_get_state(flac.decoder) == FLAC__STREAM_DECODER_SEEK_ERROR)
+            FLAC__stream_decoder_flush(flac.decoder);
+        return reached;
+    };
+    if (reaches(total - 1))
+        return total;
+    if (! reaches(0))
+        return 0;
+    juce::int64 low = 0, high = total - 1; // low is reached, high is not
+    while (high - low > 1)
+    {
+        const auto middle = low + (high - low) / 2;
+        (reaches(middle) ? low : high) = middle;
+    }
+    return low + 1;
 }
 
 juce::String seconds(juce::int64 samples, double rate)
@@ -496,6 +546,16 @@ std::optional<juce::String> openInput(const juce::String& argument, AudioInput& 
         extent = scanAiff(stream, frameBytes);
     else if (input.type == FileType::flac)
         input.flacBlocks = flacTagBlocks(stream);
+
+    if (input.type == FileType::flac)
+    {
+        const auto present = reachableFlacSamples(input.file, input.length);
+        if (present < input.length)
+            return input.name + " is cut short: its header promises " + juce::String(input.length) + " samples ("
+                   + seconds(input.length, reader.sampleRate) + ") but only about " + juce::String(present) + " are there; "
+                   + juce::String(input.length - present) + " samples (" + seconds(input.length - present, reader.sampleRate)
+                   + ") are missing";
+    }
 
     if (extent && frameBytes > 0)
     {

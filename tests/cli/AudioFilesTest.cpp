@@ -258,6 +258,12 @@ TEST_F(RenderFiles, BadInputsFailAndWriteNothing)
             }
         unknownLength.replaceWithData(bytes.getData(), bytes.getSize());
     }
+    const auto flac = temp.folder.getChildFile("whole.flac");
+    writeLoop(flac, 24);
+    juce::MemoryBlock flacBytes;
+    flac.loadFileAsData(flacBytes);
+    const auto truncatedFlac = temp.folder.getChildFile("truncated.flac");
+    truncatedFlac.replaceWithData(flacBytes.getData(), flacBytes.getSize() / 2);
     const auto notAudio = temp.folder.getChildFile("text.wav");
     notAudio.replaceWithText("not audio");
     const auto unreadable = temp.folder.getChildFile("unreadable.wav");
@@ -275,6 +281,8 @@ TEST_F(RenderFiles, BadInputsFailAndWriteNothing)
     const Case cases[] = {
         { truncated, 1, "truncated.wav is cut short: its header promises 44100 samples (1.00 s) but only ", 0 },
         { unknownLength, 0, "", 44100 },
+        { truncatedFlac, 1, "truncated.flac is cut short: its header promises 44100 samples (1.00 s) but only about ", 0 },
+        { flac, 0, "", 44100 },
         { notAudio, 1, "not a WAV, FLAC, AIFF or Ogg Vorbis file", 0 },
         { unreadable, canReadAnything ? 0 : 1, canReadAnything ? "" : "permission denied", 44100 },
         { temp.folder, 1, "is a folder", 0 },
