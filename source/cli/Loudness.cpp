@@ -3,6 +3,10 @@
 #include <ebur128.h>
 
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
 #include <vector>
 
 namespace vorel::cli
@@ -11,15 +15,77 @@ struct LoudnessMeter::State
 {
     ebur128_state* meter = nullptr;
     int channels = 0;
-    std::vector<float> interleaved;
     double sumSquares = 0.0;
     double values = 0.0;
     float peak = 0.0f;
 
+    // libebur128 (its true peak above all) costs about as much as the processing, so it runs on a
+    // thread of its own, a bounded queue of interleaved blocks behind the caller.
+    static constexpr size_t maxQueued = 64;
+    std::thread worker;
+    std::mutex mutex;
+    std::condition_variable changed;
+    std::deque<std::vector<float>> queue;
+    std::vector<std::vector<float>> spare;
+    bool closing = false;
+
     ~State()
     {
+        finish();
         if (meter != nullptr)
             ebur128_destroy(&meter);
+    }
+
+    void run()
+    {
+        for (;;)
+        {
+            std::vector<float> block;
+            {
+                std::unique_lock lock(mutex);
+                changed.wait(lock, [this] { return closing || ! queue.empty(); });
+                if (queue.empty())
+                    return;
+                block = std::move(queue.front());
+                queue.pop_front();
+            }
+            changed.notify_all();
+            ebur128_add_frames_float(meter, block.data(), block.size() / (size_t) channels);
+            const std::lock_guard lock(mutex);
+            spare.push_back(std::move(block));
+        }
+    }
+
+    void push(std::vector<float>&& block)
+    {
+        std::unique_lock lock(mutex);
+        changed.wait(lock, [this] { return queue.size() < maxQueued; });
+        queue.push_back(std::move(block));
+        lock.unlock();
+        changed.notify_all();
+    }
+
+    std::vector<float> take()
+    {
+        const std::lock_guard lock(mutex);
+        if (spare.empty())
+            return {};
+        auto block = std::move(spare.back());
+        spare.pop_back();
+        return block;
+    }
+
+    /** Waits until every block queued is measured. */
+    void finish()
+    {
+        if (! worker.joinable())
+            return;
+        {
+            const std::lock_guard lock(mutex);
+            closing = true;
+        }
+        changed.notify_all();
+        worker.join();
     }
 };
 
@@ -35,25 +101,32 @@ LoudnessMeter::~LoudnessMeter() = default;
 void LoudnessMeter::add(const juce::AudioBuffer<float>& buffer, int start, int count)
 {
     const int channels = state->channels;
-    state->interleaved.resize((size_t) count * (size_t) channels);
+    if (count <= 0)
+        return;
+    auto interleaved = state->take();
+    interleaved.resize((size_t) count * (size_t) channels);
     for (int c = 0; c < channels; ++c)
     {
         const float* data = buffer.getReadPointer(c, start);
         for (int i = 0; i < count; ++i)
         {
             const float value = data[i];
-            state->interleaved[(size_t) i * (size_t) channels + (size_t) c] = value;
+            interleaved[(size_t) i * (size_t) channels + (size_t) c] = value;
             state->peak = juce::jmax(state->peak, std::abs(value));
             state->sumSquares += (double) value * value;
         }
     }
     state->values += (double) count * channels;
-    if (state->meter != nullptr && count > 0)
-        ebur128_add_frames_float(state->meter, state->interleaved.data(), (size_t) count);
+    if (state->meter == nullptr || state->closing)
+        return;
+    if (! state->worker.joinable())
+        state->worker = std::thread([s = state.get()] { s->run(); });
+    state->push(std::move(interleaved));
 }
 
 LoudnessFigures LoudnessMeter::figures() const
 {
+    state->finish();
     LoudnessFigures result;
     auto toDb = [](double gain) { return gain > 0.0 ? 20.0 * std::log10(gain) : -HUGE_VAL; };
     result.samplePeakDbfs = toDb(state->peak);

@@ -18,7 +18,8 @@ struct LoudnessFigures
 };
 
 /** Measures a signal that arrives in blocks, with libebur128 for the loudness, range and true
-    peak. Mono and stereo; memory does not grow with the length (loudness is kept as histograms). */
+    peak. Mono and stereo; memory does not grow with the length (loudness is kept as histograms).
+    libebur128 runs on a thread of its own behind the caller; figures() waits for it. */
 class LoudnessMeter
 {
 public:

@@ -271,7 +271,13 @@ FileRenderResult renderFile(VorelAudioProcessor& processor, const juce::String& 
     juce::AudioBuffer<float> block(channels, blockSize);
     juce::MidiBuffer midi;
     SignalMeter inputMeter, outputMeter;
-    LoudnessMeter inputLoudness(channels, sampleRate), outputLoudness(channels, sampleRate);
+    // The loudness meters cost about twice the processing: only when the figures are wanted.
+    std::optional<LoudnessMeter> inputLoudness, outputLoudness;
+    if (options.measureLoudness)
+    {
+        inputLoudness.emplace(channels, sampleRate);
+        outputLoudness.emplace(channels, sampleRate);
+    }
     std::optional<juce::String> problem;
 
     for (juce::int64 start = 0; start < total && ! problem; start += blockSize)
@@ -289,7 +295,8 @@ FileRenderResult renderFile(VorelAudioProcessor& processor, const juce::String& 
                 break;
             }
             inputMeter.add(block, 0, fromInput);
-            inputLoudness.add(block, 0, fromInput);
+            if (inputLoudness)
+                inputLoudness->add(block, 0, fromInput);
         }
 
         processor.processBlock(block, midi);
@@ -301,7 +308,8 @@ FileRenderResult renderFile(VorelAudioProcessor& processor, const juce::String& 
             if (! output->write(block, first, end - first))
                 problem = output->finish().value_or("writing " + output->getName() + " failed");
             outputMeter.add(block, first, end - first);
-            outputLoudness.add(block, first, end - first);
+            if (outputLoudness)
+                outputLoudness->add(block, first, end - first);
         }
 
         if (progress)
@@ -316,8 +324,11 @@ FileRenderResult renderFile(VorelAudioProcessor& processor, const juce::String& 
 
     result.input = inputMeter.stats();
     result.output = outputMeter.stats();
-    result.inputLoudness = inputLoudness.figures();
-    result.outputLoudness = outputLoudness.figures();
+    if (inputLoudness && outputLoudness)
+    {
+        result.inputLoudness = inputLoudness->figures();
+        result.outputLoudness = outputLoudness->figures();
+    }
     return result;
 }
 
@@ -564,6 +575,7 @@ int renderOne(const ParsedArguments& parsed, std::ostream& out, std::ostream& er
     applyParameterValues(processor, options.values);
 
     const bool quiet = parsed.has("--quiet");
+    options.measureLoudness = ! quiet || parsed.has("--report");
     ProgressBar bar(err, quiet, parsed.has("--progress"));
     const auto result = renderFile(processor, inputName, outputName, options, [&](double fraction) { bar.update(fraction); });
     bar.finish();
@@ -620,6 +632,8 @@ int renderBatch(const ParsedArguments& parsed, std::ostream& out, std::ostream& 
         if (auto code = readRenderOptions(checker, parsed, options, err))
             return *code;
     }
+    // A batch prints no figures; its report holds them.
+    options.measureLoudness = parsed.has("--report");
 
     const auto outDir = juce::File::getCurrentWorkingDirectory().getChildFile(parsed.last("--out-dir"));
     if (! outDir.isDirectory() && ! outDir.createDirectory())

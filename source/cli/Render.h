@@ -51,6 +51,7 @@ struct RenderOptions
     bool compensate = false;
     std::optional<audio::SampleFormat> sampleFormat; // the input's when not set
     bool noClobber = false;                          // refuse to replace an existing output
+    bool measureLoudness = true;                     // loudness, range and true peak (libebur128)
 };
 
 /** What rendering one file gave. */
@@ -58,7 +59,7 @@ struct FileRenderResult
 {
     std::optional<juce::String> error; // why the file failed; nothing was written then
     SignalStats input, output;
-    LoudnessFigures inputLoudness, outputLoudness;
+    LoudnessFigures inputLoudness, outputLoudness; // when options.measureLoudness
     juce::int64 length = 0; // samples per channel
     double sampleRate = 0.0;
     juce::String outputName; // the full path written, or "standard output"

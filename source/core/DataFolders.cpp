@@ -76,7 +76,11 @@ juce::File findLoadedModuleFile()
         const auto end = std::stoull(line.substr(dash + 1, space - dash - 1), nullptr, 16);
         if (address >= start && address < end)
         {
-            const juce::File file(juce::String::fromUTF8(line.substr(slash).c_str()));
+            // A file replaced while it runs (a package upgrade) is listed as "PATH (deleted)".
+            auto path = juce::String::fromUTF8(line.substr(slash).c_str());
+            if (path.endsWith(" (deleted)"))
+                path = path.dropLastCharacters(10);
+            const juce::File file(path);
             if (file.existsAsFile())
                 return file;
             break;
