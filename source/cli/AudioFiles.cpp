@@ -84,7 +84,6 @@ juce::uint32 le32(const juce::uint8* p) { return (juce::uint32) p[0] | ((juce::u
 juce::uint16 le16(const juce::uint8* p) { return (juce::uint16) (p[0] | (p[1] << 8)); }
 juce::uint64 le64(const juce::uint8* p) { return (juce::uint64) le32(p) | ((juce::uint64) le32(p + 4) << 32); }
 juce::uint32 be32(const juce::uint8* p) { return ((juce::uint32) p[0] << 24) | ((juce::uint32) p[1] << 16) | ((juce::uint32) p[2] << 8) | (juce::uint32) p[3]; }
-juce::uint16 be16(const juce::uint8* p) { return (juce::uint16) ((p[0] << 8) | p[1]); }
 
 void putLe32(juce::uint8* p, juce::uint32 v)
 {
@@ -213,7 +212,6 @@ std::optional<DataExtent> scanAiff(juce::InputStream& in, int frameBytes)
     }
     if (! frames || ! start)
         return std::nullopt;
-    juce::ignoreUnused(be16);
     return DataExtent { *start, (juce::uint64) *frames * (juce::uint64) frameBytes, false };
 }
 

@@ -15,6 +15,7 @@
 #include <mutex>
 #include <ostream>
 #include <set>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -223,8 +224,12 @@ FileRenderResult renderFile(VorelAudioProcessor& processor, const juce::String& 
         return fail(*problem);
     if (inputName != "-" && outputName != "-")
     {
+        // The same file under any name (a link, another path): replacing it would lose the input.
         const auto outputFile = juce::File::getCurrentWorkingDirectory().getChildFile(outputName);
-        if (input.file == outputFile || (outputFile.exists() && input.file.getLinkedTarget() == outputFile.getLinkedTarget()))
+        struct stat in {}, out {};
+        if (input.file == outputFile
+            || (::stat(input.file.getFullPathName().toRawUTF8(), &in) == 0 && ::stat(outputFile.getFullPathName().toRawUTF8(), &out) == 0
+                && in.st_dev == out.st_dev && in.st_ino == out.st_ino))
             return fail("the output file must not be the input file");
     }
 

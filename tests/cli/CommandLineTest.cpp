@@ -67,6 +67,8 @@ TEST_F(CliFixture, RenderErrors)
     output.replaceWithText("precious");
     const auto textFile = temp.folder.getChildFile("notes.wav");
     textFile.replaceWithText("this is not audio");
+    const auto linkToInput = temp.folder.getChildFile("link-to-input.wav");
+    ASSERT_TRUE(input.createSymbolicLink(linkToInput, true));
 
     struct Case
     {
@@ -82,6 +84,7 @@ TEST_F(CliFixture, RenderErrors)
         { { "render", input.getFullPathName(), output.getFullPathName(), "--set" }, "--set needs ID=VALUE" },
         { { "render", input.getFullPathName(), output.getFullPathName(), "--block", "0" }, "--block needs" },
         { { "render", input.getFullPathName(), input.getFullPathName() }, "must not be the input" },
+        { { "render", input.getFullPathName(), linkToInput.getFullPathName() }, "must not be the input" },
         { { "render", input.getFullPathName() }, "needs an input and an output" },
         { { "frobnicate" }, "unknown command" },
     };
