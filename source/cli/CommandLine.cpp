@@ -56,7 +56,7 @@ void printUsage(std::ostream& out)
            "  -V, --version                       name, version and build\n"
            "\n"
            "Exit codes: 0 done, 1 failed (a file could not be read, rendered or written), 2 wrong\n"
-           "command line. See also: man vorel\n";
+           "command line, 130/143/129 interrupted by SIGINT/SIGTERM/SIGHUP. See also: man vorel\n";
 }
 
 int listParameters(const juce::StringArray& arguments, std::ostream& out, std::ostream& err)

@@ -664,7 +664,7 @@ int renderBatch(const ParsedArguments& parsed, std::ostream& out, std::ostream& 
                     ++found;
                 }
             if (found == 0)
-                items.push_back({ input, {}, "no WAV, FLAC or AIFF files in the folder " + input.getFullPathName(), true });
+                items.push_back({ input, {}, "no WAV, FLAC, AIFF or Ogg Vorbis files in the folder " + input.getFullPathName(), true });
             continue;
         }
         items.push_back({ input, outDir.getChildFile(input.getFileName()), {}, false });

@@ -174,7 +174,7 @@ TEST_F(RenderCli, BatchMatchesSingleRendersAndGoesOnPastFailures)
     EXPECT_EQ(batch.code, 1) << batch.err;
     EXPECT_TRUE(batch.err.contains("broken.wav FAILED: cannot read")) << batch.err;
     EXPECT_TRUE(batch.err.contains("missing.wav FAILED: input file not found")) << batch.err;
-    EXPECT_TRUE(batch.err.contains("empty FAILED: no WAV, FLAC or AIFF files")) << batch.err;
+    EXPECT_TRUE(batch.err.contains("empty FAILED: no WAV, FLAC, AIFF or Ogg Vorbis files")) << batch.err;
     EXPECT_TRUE(batch.out.contains("rendered 3 of 6 files")) << batch.out;
     EXPECT_FALSE(file("out/broken.wav").exists());
     EXPECT_FALSE(file("out/notes.txt").exists());
