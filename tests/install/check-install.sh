@@ -109,6 +109,14 @@ left=$(cd "$work/elsewhere" && find . -mindepth 1 | sort | tr '\n' ' ')
 [[ "$left" == "./deeper " ]] || fail "running by name left files in the current folder: $left"
 [[ "$(cd "$prefix" && find . | sort)" == "$before" ]] || fail "running the programs changed the installed files"
 
+# lv2info (lilv, as LV2 hosts read bundles) shows the installed plug-in's class and its presets.
+if command -v lv2info >/dev/null; then
+    info=$(LV2_PATH="$prefix/lib/lv2:/usr/lib/lv2" lv2info https://quelmar.example/plugins/vorel)
+    grep -qE '^\s*Class:\s+Dynamics Plugin$' <<<"$info" || fail "lv2info class: $(grep Class <<<"$info")"
+    presets=$(sed -n '/^\s*Presets:/,/^\s*Port 0:/p' <<<"$info" | grep -cvE 'Presets:|Port 0:|^\s*$')
+    [[ $presets -eq 12 ]] || fail "lv2info lists $presets presets"
+fi
+
 # Hosts load the installed bundles, and their render matches the installed program's.
 "$host_tests" --vst3 "$prefix/lib/vst3/Vorel.vst3" --lv2 "$prefix/lib/lv2/Vorel.lv2" --vorel "$vorel"
 echo "installed into a temporary prefix: files, programs and bundles OK"
