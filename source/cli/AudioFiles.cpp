@@ -705,10 +705,11 @@ struct AudioOutput::WavEncoder
         const int bytesPerSample = format.bits / 8;
         block.resize((size_t) count * (size_t) channels * (size_t) bytesPerSample);
         auto* out = reinterpret_cast<juce::uint8*>(block.data());
+        const float* sources[2] = { buffer.getReadPointer(0, start), buffer.getReadPointer(juce::jmin(1, buffer.getNumChannels() - 1), start) };
         for (int i = 0; i < count; ++i)
             for (int c = 0; c < channels; ++c)
             {
-                const float sample = buffer.getSample(c, start + i);
+                const float sample = sources[c][i];
                 if (format.isFloat)
                 {
                     juce::uint32 bits;
@@ -797,7 +798,7 @@ std::unique_ptr<AudioOutput> AudioOutput::open(const juce::String& argument, con
                 error = output->name + " is a folder";
                 return nullptr;
             }
-            if (settings.noClobber)
+            if (settings.noClobber && S_ISREG(info.st_mode)) // a pipe or a device is not replaced anyway
             {
                 error = output->name + " exists (--no-clobber keeps it)";
                 return nullptr;
