@@ -12,6 +12,10 @@ packages=(
   lv2-dev sordi libgtest-dev xvfb xauth
   # JACK headers for the standalone app (JUCE loads libjack itself when it runs)
   libjack-jackd2-dev
+  # lv2info and lilv, which read the LV2 description as hosts do (LV2 test); lintian checks the package
+  lilv-utils liblilv-dev lintian
+  # EBU R128 loudness, range and true peak for `vorel analyze` and `vorel render`
+  libebur128-dev
 )
 # npm fetches the font the look and feel embeds (resources/fonts).
 command -v npm >/dev/null || packages+=(nodejs npm)

@@ -59,7 +59,7 @@ std::optional<ParsedArguments> parseArguments(const CommandSyntax& syntax, const
         const bool inlineValue = argument.contains("=");
         const OptionSyntax* option = nullptr;
         for (const auto& candidate : syntax.options)
-            if (candidate.name == name)
+            if (candidate.name == name || (candidate.shortName.isNotEmpty() && candidate.shortName == name))
                 option = &candidate;
         if (option == nullptr)
         {
@@ -74,17 +74,17 @@ std::optional<ParsedArguments> parseArguments(const CommandSyntax& syntax, const
                 exitCode = usageError(syntax, name + " takes no value", err);
                 return std::nullopt;
             }
-            parsed.values[name].add({});
+            parsed.values[option->name].add({});
             continue;
         }
 
         if (inlineValue)
         {
-            parsed.values[name].add(argument.fromFirstOccurrenceOf("=", false, false));
+            parsed.values[option->name].add(argument.fromFirstOccurrenceOf("=", false, false));
         }
         else if (i + 1 < arguments.size() && arguments[i + 1] != "--")
         {
-            parsed.values[name].add(arguments[++i]);
+            parsed.values[option->name].add(arguments[++i]);
         }
         else
         {

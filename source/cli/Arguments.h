@@ -22,6 +22,7 @@ struct OptionSyntax
 {
     juce::String name;     // with its dashes: "--block"
     juce::String argument; // what the value is, for messages ("a block size"); empty for a flag
+    juce::String shortName; // "-n" for "--no-clobber"; empty for none
 };
 
 /** What a command accepts and how it is described. */

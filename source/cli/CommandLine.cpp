@@ -1,5 +1,6 @@
 #include "cli/CommandLine.h"
 
+#include "cli/Analyze.h"
 #include "cli/Arguments.h"
 #include "cli/DemoLoop.h"
 #include "cli/PresetCommands.h"
@@ -42,9 +43,10 @@ void printUsage(std::ostream& out)
     out << "usage: vorel COMMAND [ARGUMENTS]\n"
            "\n"
            "  params                              list every parameter\n"
-           "  render IN OUT [options]             process an audio file (WAV, FLAC, AIFF)\n"
+           "  render IN OUT [options]             process an audio file (WAV, FLAC, AIFF, Ogg Vorbis)\n"
            "  render IN... --out-dir DIR [--jobs N] [options]\n"
            "                                      process many files (or folders) at once\n"
+           "  analyze FILE... [--json]            loudness (LUFS), loudness range, true peak, peak, crest\n"
            "  demo [FOLDER]                       render a drum loop with attack up and attack down\n"
            "  preset list|show|make ...           list, inspect and write presets\n"
            "  screenshot --size x1|x2|x4 [--state STATE] OUT.png\n"
@@ -54,7 +56,7 @@ void printUsage(std::ostream& out)
            "  -V, --version                       name, version and build\n"
            "\n"
            "Exit codes: 0 done, 1 failed (a file could not be read, rendered or written), 2 wrong\n"
-           "command line. See also: man vorel\n";
+           "command line, 130/143/129 interrupted by SIGINT/SIGTERM/SIGHUP. See also: man vorel\n";
 }
 
 int listParameters(const juce::StringArray& arguments, std::ostream& out, std::ostream& err)
@@ -105,7 +107,7 @@ struct Command
 const Command commands[] = {
     { "params", paramsCommand, listParameters },     { "render", renderCommand, runRender },
     { "demo", demoCommand, runDemo },                { "preset", presetCommand, runPreset },
-    { "screenshot", screenshotCommand, runScreenshot },
+    { "screenshot", screenshotCommand, runScreenshot }, { "analyze", analyzeCommand, runAnalyze },
 };
 
 int printHelp(const juce::StringArray& arguments, std::ostream& out, std::ostream& err)
@@ -115,7 +117,7 @@ int printHelp(const juce::StringArray& arguments, std::ostream& out, std::ostrea
         printUsage(out);
         return exitOk;
     }
-    if (arguments[0] == "help")
+    if (arguments[0] == "help" || arguments[0] == "--help" || arguments[0] == "-h")
     {
         out << helpCommand().usage;
         return exitOk;

@@ -105,14 +105,18 @@ int showPreset(const juce::StringArray& arguments, std::ostream& out, std::ostre
         return exitUsage;
     }
     const auto file = found.file;
-    if (auto problem = loadPresetFile(processor, file))
-    {
-        err << "vorel preset show: " << *problem << "\n";
-        return exitFailure;
-    }
+    if (! found.isInit)
+        if (auto problem = loadPresetFile(processor, file))
+        {
+            err << "vorel preset show: " << *problem << "\n";
+            return exitFailure;
+        }
 
-    const auto stored = vorel::presets::readStateFile(file).tree.value_or(juce::ValueTree());
-    out << "file: " << file.getFullPathName() << "\n";
+    const auto stored = found.isInit ? juce::ValueTree() : vorel::presets::readStateFile(file).tree.value_or(juce::ValueTree());
+    if (found.isInit)
+        out << "name: Init (built in: every parameter at its default)\n";
+    else
+        out << "file: " << file.getFullPathName() << "\n";
     // A fresh state has no "Preset" child for the merge to fill in: the name comes from the file.
     const auto name = stored.getChildWithName("Preset").getProperty("Name").toString();
     if (name.isNotEmpty())
@@ -123,7 +127,7 @@ int showPreset(const juce::StringArray& arguments, std::ostream& out, std::ostre
         auto* ranged = dynamic_cast<juce::RangedAudioParameter*>(parameter);
         if (ranged == nullptr)
             continue;
-        const bool inFile = stored.getChildWithProperty("id", ranged->getParameterID()).isValid();
+        const bool inFile = found.isInit || stored.getChildWithProperty("id", ranged->getParameterID()).isValid();
         float plain = ranged->convertFrom0to1(ranged->getValue());
         // As the command line takes it: "Oversampling" by its factor.
         if (ranged->getParameterID() == oversamplingParameterId)
@@ -183,11 +187,12 @@ int makePreset(const juce::StringArray& arguments, std::ostream& out, std::ostre
             err << "vorel preset make: " << found.error << "\n";
             return exitUsage;
         }
-        if (auto problem = loadPresetFile(processor, found.file))
-        {
-            err << "vorel preset make: " << *problem << "\n";
-            return exitFailure;
-        }
+        if (! found.isInit)
+            if (auto problem = loadPresetFile(processor, found.file))
+            {
+                err << "vorel preset make: " << *problem << "\n";
+                return exitFailure;
+            }
     }
 
     std::map<juce::String, float> values;
@@ -217,7 +222,7 @@ int makePreset(const juce::StringArray& arguments, std::ostream& out, std::ostre
             err << "vorel preset make: " << *problem << "\n";
             return exitUsage;
         }
-        values[id] = *value;
+        values[findParameter(processor, id)->getParameterID()] = *value;
     }
 
     applyParameterValues(processor, values);
@@ -298,9 +303,10 @@ std::optional<juce::String> readTextPreset(VorelAudioProcessor& processor, const
             return where + "value \"" + valueText + "\" for \"" + key + "\" is not a number";
         if (auto problem = checkParameterValue(processor, key, *value))
             return where + *problem;
-        if (result.values.count(key) != 0)
+        const auto id = findParameter(processor, key)->getParameterID();
+        if (result.values.count(id) != 0)
             return where + "\"" + key + "\" is set twice";
-        result.values[key] = *value;
+        result.values[id] = *value;
     }
 
     if (result.name.isEmpty())
@@ -335,6 +341,7 @@ PresetLookup findPreset(VorelAudioProcessor& processor, const juce::String& text
     {
         juce::String name, section;
         juce::File file;
+        bool isInit = false;
     };
     std::vector<Candidate> exact, starts;
     auto presets = processor.getServices()->presets;
@@ -342,20 +349,21 @@ PresetLookup findPreset(VorelAudioProcessor& processor, const juce::String& text
     for (const auto& list : presets->getLists())
         for (const auto& [id, itemText] : list->items)
         {
-            juce::ignoreUnused(id);
-            if (! juce::File::isAbsolutePath(itemText))
-                continue; // the built-in items are not files
-            const juce::File file(itemText);
-            const auto name = file.getFileNameWithoutExtension();
+            // Of the built-in items, Init is a preset (the defaults); the other one means "none".
+            const bool isInit = id == presets->getInitItemId();
+            if (! juce::File::isAbsolutePath(itemText) && ! isInit)
+                continue;
+            const juce::File file = isInit ? juce::File() : juce::File(itemText);
+            const auto name = isInit ? itemText : file.getFileNameWithoutExtension();
             if (name.equalsIgnoreCase(text.trim()))
-                exact.push_back({ name, list->name, file });
+                exact.push_back({ name, list->name, file, isInit });
             else if (name.startsWithIgnoreCase(text.trim()))
-                starts.push_back({ name, list->name, file });
+                starts.push_back({ name, list->name, file, isInit });
         }
 
     const auto& matches = exact.empty() ? starts : exact;
     if (matches.size() == 1)
-        return { matches.front().file, {} };
+        return { matches.front().file, {}, matches.front().isInit };
     if (matches.empty())
         return { {}, "no preset file or preset named \"" + text + "\" (vorel preset list shows the names)" };
 

@@ -16,7 +16,8 @@ namespace vorel::cli
 struct PresetLookup
 {
     juce::File file;
-    juce::String error; // empty when `file` is set
+    juce::String error; // empty when `file` is set or `isInit`
+    bool isInit = false; // the built-in Init item: every parameter at its default
 };
 
 /** Finds the preset `text` names: a file path (absolute, or relative to the current folder; a

@@ -1,5 +1,7 @@
 #include "cli/Render.h"
 
+#include "cli/AudioFiles.h"
+#include "cli/Loudness.h"
 #include "cli/PresetCommands.h"
 #include "core/ParameterValues.h"
 #include "core/VorelAudioProcessor.h"
@@ -13,6 +15,7 @@
 #include <mutex>
 #include <ostream>
 #include <set>
+#include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
 
@@ -72,11 +75,28 @@ std::optional<int> oversamplingIndexForFactor(float factor)
     return index >= 0 ? std::optional<int>(index) : std::nullopt;
 }
 
+juce::RangedAudioParameter* findParameter(VorelAudioProcessor& processor, const juce::String& key)
+{
+    if (auto* byId = vorel::parameters::find(processor, key))
+        return byId;
+    // By name ("Tail SB" for "Length SB"), then either in any case.
+    const auto ranged = [&processor](auto&& matches) -> juce::RangedAudioParameter*
+    {
+        for (auto* parameter : processor.getParameters())
+            if (auto* candidate = dynamic_cast<juce::RangedAudioParameter*>(parameter); candidate != nullptr && matches(*candidate))
+                return candidate;
+        return nullptr;
+    };
+    if (auto* byName = ranged([&](auto& p) { return p.getName(1024) == key; }))
+        return byName;
+    return ranged([&](auto& p) { return p.getParameterID().equalsIgnoreCase(key) || p.getName(1024).equalsIgnoreCase(key); });
+}
+
 std::optional<juce::String> checkParameterValue(VorelAudioProcessor& processor, const juce::String& id, float value)
 {
-    auto* parameter = vorel::parameters::find(processor, id);
+    auto* parameter = findParameter(processor, id);
     if (parameter == nullptr)
-        return "unknown parameter id \"" + id + "\"; valid ids are: " + validIds(processor);
+        return "unknown parameter \"" + id + "\" (neither an id nor a name); valid ids are: " + validIds(processor);
 
     // "Oversampling" is given as its factor.
     if (parameter->getParameterID() == oversamplingParameterId)
@@ -97,11 +117,14 @@ void applyParameterValues(VorelAudioProcessor& processor, const std::map<juce::S
 {
     for (const auto& [id, value] : values)
     {
+        auto* parameter = findParameter(processor, id);
+        if (parameter == nullptr)
+            continue;
         // "Oversampling" is given as its factor.
         float plain = value;
-        if (auto* parameter = vorel::parameters::find(processor, id); parameter != nullptr && parameter->getParameterID() == oversamplingParameterId)
+        if (parameter->getParameterID() == oversamplingParameterId)
             plain = (float) oversamplingIndexForFactor(value).value_or(0);
-        vorel::parameters::setPlainValue(processor, id, plain);
+        vorel::parameters::setPlainValue(processor, parameter->getParameterID(), plain);
     }
 }
 
@@ -186,7 +209,7 @@ std::optional<juce::String> setUpProcessor(VorelAudioProcessor& processor, const
     return std::nullopt;
 }
 
-FileRenderResult renderFile(VorelAudioProcessor& processor, const juce::File& inputFile, const juce::File& outputFile,
+FileRenderResult renderFile(VorelAudioProcessor& processor, const juce::String& inputName, const juce::String& outputName,
                             const RenderOptions& options, const std::function<void(double)>& progress)
 {
     FileRenderResult result;
@@ -196,58 +219,52 @@ FileRenderResult renderFile(VorelAudioProcessor& processor, const juce::File& in
         return result;
     };
 
-    if (inputFile.isDirectory())
-        return fail(inputFile.getFullPathName() + " is a folder");
-    if (! inputFile.existsAsFile())
-        return fail("input file not found: " + inputFile.getFullPathName());
-    if (inputFile == outputFile)
-        return fail("the output file must not be the input file");
+    audio::AudioInput input;
+    if (auto problem = audio::openInput(inputName, input))
+        return fail(*problem);
+    if (inputName != "-" && outputName != "-")
+    {
+        // The same file under any name (a link, another path): replacing it would lose the input.
+        const auto outputFile = juce::File::getCurrentWorkingDirectory().getChildFile(outputName);
+        struct stat in {}, out {};
+        if (input.file == outputFile
+            || (::stat(input.file.getFullPathName().toRawUTF8(), &in) == 0 && ::stat(outputFile.getFullPathName().toRawUTF8(), &out) == 0
+                && in.st_dev == out.st_dev && in.st_ino == out.st_ino))
+            return fail("the output file must not be the input file");
+    }
 
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats();
-    std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(inputFile));
-    if (reader == nullptr)
-        return fail("cannot read " + inputFile.getFullPathName() + " as WAV, FLAC or AIFF audio");
-    if (reader->numChannels < 1 || reader->numChannels > 2)
-        return fail(juce::String((int) reader->numChannels) + " channels in " + inputFile.getFullPathName()
-                    + "; only mono and stereo are supported");
-    if (reader->lengthInSamples < 0 || ! (reader->sampleRate > 0.0))
-        return fail(inputFile.getFullPathName() + " has no valid length or sample rate");
-
-    auto* format = formats.findFormatForFileExtension(inputFile.getFileExtension());
-    if (format == nullptr)
-        format = formats.getDefaultFormat();
-
-    if (! outputFile.getParentDirectory().isDirectory())
-        return fail("output folder does not exist: " + outputFile.getParentDirectory().getFullPathName());
-    if (outputFile.isDirectory())
-        return fail(outputFile.getFullPathName() + " is a folder");
-
-    const int channels = (int) reader->numChannels;
-    const juce::int64 length = reader->lengthInSamples;
-    const double sampleRate = reader->sampleRate;
+    auto& reader = *input.reader;
+    const int channels = (int) reader.numChannels;
+    const juce::int64 length = input.length;
+    const double sampleRate = reader.sampleRate;
     const int blockSize = juce::jmax(1, options.blockSize);
     result.length = length;
     result.sampleRate = sampleRate;
 
-    // Written beside the target, then moved into place: a failed render never leaves a partial
-    // file or touches an existing one. The temporary file goes when this function returns.
-    juce::TemporaryFile temporary(outputFile, juce::TemporaryFile::useHiddenFile);
-    std::unique_ptr<juce::AudioFormatWriter> writer;
+    // The output name's type, or the input's when the name says none ("-", a pipe, no extension).
+    audio::OutputSettings settings;
+    settings.type = audio::fileTypeForName(outputName).value_or(input.type);
+    settings.channels = channels;
+    settings.sampleRate = sampleRate;
+    settings.noClobber = options.noClobber;
+    if (options.sampleFormat)
     {
-        auto stream = std::make_unique<juce::FileOutputStream>(temporary.getFile());
-        if (! stream->openedOk())
-            return fail("cannot write " + outputFile.getFullPathName());
-
-        int bits = (int) reader->bitsPerSample;
-        if (! format->getPossibleBitDepths().contains(bits))
-            bits = format->getPossibleBitDepths().getLast();
-
-        writer.reset(format->createWriterFor(stream.get(), sampleRate, (unsigned int) channels, bits, reader->metadataValues, 0));
-        if (writer == nullptr)
-            return fail("cannot write " + format->getFormatName() + " at " + juce::String(bits) + " bits");
-        stream.release(); // the writer owns it now
+        if (! audio::canHold(settings.type, *options.sampleFormat))
+            return fail(audio::fileTypeName(settings.type) + " cannot hold " + options.sampleFormat->describe() + " samples");
+        settings.sampleFormat = *options.sampleFormat;
     }
+    else
+    {
+        settings.sampleFormat = audio::closestSampleFormat(settings.type, input.sampleFormat);
+    }
+    result.sampleFormat = settings.sampleFormat;
+    result.type = settings.type;
+
+    juce::String error;
+    auto output = audio::AudioOutput::open(outputName, settings, input, error);
+    if (output == nullptr)
+        return fail(error);
+    result.outputName = output->getName();
 
     prepareForRender(processor, channels, sampleRate, blockSize);
 
@@ -259,6 +276,13 @@ FileRenderResult renderFile(VorelAudioProcessor& processor, const juce::File& in
     juce::AudioBuffer<float> block(channels, blockSize);
     juce::MidiBuffer midi;
     SignalMeter inputMeter, outputMeter;
+    // The loudness meters cost about twice the processing: only when the figures are wanted.
+    std::optional<LoudnessMeter> inputLoudness, outputLoudness;
+    if (options.measureLoudness)
+    {
+        inputLoudness.emplace(channels, sampleRate);
+        outputLoudness.emplace(channels, sampleRate);
+    }
     std::optional<juce::String> problem;
 
     for (juce::int64 start = 0; start < total && ! problem; start += blockSize)
@@ -270,12 +294,14 @@ FileRenderResult renderFile(VorelAudioProcessor& processor, const juce::File& in
         const int fromInput = (int) juce::jlimit((juce::int64) 0, (juce::int64) count, length - start);
         if (fromInput > 0)
         {
-            if (! reader->read(&block, 0, fromInput, start, true, channels > 1))
+            if (! reader.read(&block, 0, fromInput, start, true, channels > 1))
             {
-                problem = "failed to read the samples of " + inputFile.getFullPathName();
+                problem = "failed to read the samples of " + input.name;
                 break;
             }
             inputMeter.add(block, 0, fromInput);
+            if (inputLoudness)
+                inputLoudness->add(block, 0, fromInput);
         }
 
         processor.processBlock(block, midi);
@@ -284,9 +310,11 @@ FileRenderResult renderFile(VorelAudioProcessor& processor, const juce::File& in
         const int end = (int) juce::jlimit((juce::int64) 0, (juce::int64) count, length + latency - start);
         if (end > first)
         {
-            if (! writer->writeFromAudioSampleBuffer(block, first, end - first))
-                problem = "writing " + outputFile.getFullPathName() + " failed";
+            if (! output->write(block, first, end - first))
+                problem = output->finish().value_or("writing " + output->getName() + " failed");
             outputMeter.add(block, first, end - first);
+            if (outputLoudness)
+                outputLoudness->add(block, first, end - first);
         }
 
         if (progress)
@@ -296,14 +324,16 @@ FileRenderResult renderFile(VorelAudioProcessor& processor, const juce::File& in
 
     if (problem)
         return fail(*problem);
-    writer.reset(); // completes the file's header
-    if (temporary.getFile().getSize() <= 0)
-        return fail("writing " + outputFile.getFullPathName() + " failed");
-    if (! temporary.overwriteTargetFileWithTemporary())
-        return fail("cannot move the result to " + outputFile.getFullPathName());
+    if (auto finished = output->finish())
+        return fail(*finished);
 
     result.input = inputMeter.stats();
     result.output = outputMeter.stats();
+    if (inputLoudness && outputLoudness)
+    {
+        result.inputLoudness = inputLoudness->figures();
+        result.outputLoudness = outputLoudness->figures();
+    }
     return result;
 }
 
@@ -314,9 +344,11 @@ const CommandSyntax& renderCommand()
         "usage: vorel render IN OUT [options]\n"
         "       vorel render IN... --out-dir DIR [--jobs N] [options]\n"
         "\n"
-        "Processes audio files (WAV, FLAC, AIFF) and writes the same format, bit depth, sample rate\n"
-        "and length. With --out-dir, each IN (a file, or a folder whose audio files are all taken)\n"
-        "is written under its own name into DIR; a file that fails is reported and the others go on.\n"
+        "Processes audio files (WAV, FLAC, AIFF, Ogg Vorbis) at their sample rate and length. OUT's\n"
+        "extension chooses its type (the input's type when it has none); the bit depth is the\n"
+        "input's unless --bits says otherwise. IN or OUT may be - for standard input or output.\n"
+        "With --out-dir, each IN (a file, or a folder whose audio files are all taken) is written\n"
+        "under its own name into DIR; a file that fails is reported and the others go on.\n"
         "\n"
         "options:\n"
         "  --preset PRESET   a preset file (.qn), or the name of a factory or user preset as\n"
@@ -325,12 +357,22 @@ const CommandSyntax& renderCommand()
         "                    may be given many times\n"
         "  --block N         block size from 1 to 65536 (default 512)\n"
         "  --compensate      remove the 5 ms look-ahead delay, so the output lines up with the input\n"
+        "  --bits B          16, 24, 32 (integer) or float: the output's sample format\n"
+        "  -n, --no-clobber  never replace an existing output file (that file fails)\n"
+        "  -q, --quiet       print nothing but errors\n"
+        "  --progress        progress lines on standard error even when it is not a terminal\n"
+        "  --report FILE     write the figures of every input and output (and any error) as JSON\n"
         "  --out-dir DIR     render every IN into DIR (created when missing)\n"
         "  --jobs N          files rendered at once with --out-dir (default: the number of cores)\n",
         { { "--preset", "a preset file or name" },
           { "--set", "ID=VALUE" },
           { "--block", "a block size from 1 to 65536" },
           { "--compensate", {} },
+          { "--bits", "16, 24, 32 or float" },
+          { "--no-clobber", {}, "-n" },
+          { "--quiet", {}, "-q" },
+          { "--progress", {} },
+          { "--report", "a JSON file name" },
           { "--out-dir", "a folder" },
           { "--jobs", "a number of jobs from 1 to 256" } }
     };
@@ -363,6 +405,13 @@ std::optional<int> readRenderOptions(VorelAudioProcessor& processor, const Parse
         options.blockSize = *block;
     }
     options.compensate = parsed.has("--compensate");
+    options.noClobber = parsed.has("--no-clobber");
+    if (parsed.has("--bits"))
+    {
+        options.sampleFormat = audio::parseBits(parsed.last("--bits"));
+        if (! options.sampleFormat)
+            return usageError(syntax, "--bits needs 16, 24, 32 or float", err);
+    }
 
     if (parsed.has("--preset"))
     {
@@ -373,8 +422,10 @@ std::optional<int> readRenderOptions(VorelAudioProcessor& processor, const Parse
             return exitUsage;
         }
         options.preset = found.file;
-        // Checked here once, so that a batch does not fail every file for it.
-        if (auto problem = loadPresetFile(processor, options.preset))
+        // Checked here once, so that a batch does not fail every file for it. Init is the defaults
+        // a new processor has.
+        if (! found.isInit)
+            if (auto problem = loadPresetFile(processor, options.preset))
         {
             err << "vorel render: " << *problem << "\n";
             return exitFailure;
@@ -398,7 +449,8 @@ std::optional<int> readRenderOptions(VorelAudioProcessor& processor, const Parse
             err << "vorel render: " << *problem << "\n";
             return exitUsage;
         }
-        options.values[id] = value;
+        // Under its id, so that a name and the id given both count once, the later one winning.
+        options.values[findParameter(processor, id)->getParameterID()] = value;
     }
     return std::nullopt;
 }
@@ -406,19 +458,29 @@ std::optional<int> readRenderOptions(VorelAudioProcessor& processor, const Parse
 class ProgressBar
 {
 public:
-    explicit ProgressBar(std::ostream& errToUse) : err(errToUse), shown(::isatty(STDERR_FILENO) != 0) {}
+    /** A bar on a terminal; with `lines`, one line per percent elsewhere; nothing when `quiet`. */
+    ProgressBar(std::ostream& errToUse, bool quiet, bool lines)
+        : err(errToUse), shown(! quiet && ::isatty(STDERR_FILENO) != 0), asLines(! quiet && ! shown && lines)
+    {
+    }
 
     bool isShown() const { return shown; }
 
     void update(double fraction, const juce::String& suffix = {})
     {
-        if (! shown)
+        if (! shown && ! asLines)
             return;
         const int percent = juce::jlimit(0, 100, (int) (fraction * 100.0));
         if (percent == lastPercent && suffix == lastSuffix)
             return;
         lastPercent = percent;
         lastSuffix = suffix;
+        if (asLines)
+        {
+            err << "vorel render: " << percent << "%" << suffix << "\n" << std::flush;
+            lastPercent = percent;
+            return;
+        }
         const int filled = percent / 5;
         err << "\r[" << std::string((size_t) filled, '#') << std::string((size_t) (20 - filled), ' ') << "] " << percent
             << "%" << suffix << std::flush;
@@ -442,17 +504,52 @@ public:
 
 private:
     std::ostream& err;
-    bool shown;
+    bool shown, asLines;
     int lastPercent = -1;
     juce::String lastSuffix;
 };
 
 void printStats(std::ostream& out, const FileRenderResult& result)
 {
-    out << juce::String::formatted("input:  peak %7.2f dBFS  RMS %7.2f dBFS  crest %6.2f dB\n", result.input.peakDb(),
-                                   result.input.rmsDb(), result.input.crestDb());
-    out << juce::String::formatted("output: peak %7.2f dBFS  RMS %7.2f dBFS  crest %6.2f dB\n", result.output.peakDb(),
-                                   result.output.rmsDb(), result.output.crestDb());
+    auto line = [&out](const char* label, const SignalStats& stats, const LoudnessFigures& loudness)
+    {
+        out << juce::String::formatted("%s peak %7.2f dBFS  RMS %7.2f dBFS  crest %6.2f dB", label, stats.peakDb(), stats.rmsDb(),
+                                       stats.crestDb())
+            << "  loudness " << formatLevel(loudness.integratedLufs).paddedLeft(' ', 6) << " LUFS  range "
+            << juce::String(loudness.rangeLu, 1).paddedLeft(' ', 4) << " LU  true peak "
+            << formatLevel(loudness.truePeakDbtp).paddedLeft(' ', 6) << " dBTP\n";
+    };
+    line("input: ", result.input, result.inputLoudness);
+    line("output:", result.output, result.outputLoudness);
+}
+
+juce::String jsonFigures(const LoudnessFigures& f)
+{
+    return "{ \"integrated_lufs\": " + jsonLevel(f.integratedLufs) + ", \"loudness_range_lu\": " + juce::String(f.rangeLu, 2)
+           + ", \"true_peak_dbtp\": " + jsonLevel(f.truePeakDbtp) + ", \"sample_peak_dbfs\": " + jsonLevel(f.samplePeakDbfs)
+           + ", \"crest_db\": " + juce::String(f.crestDb, 2) + " }";
+}
+
+/** One entry of a --report file. */
+juce::String reportEntry(const juce::String& input, const juce::String& output, const FileRenderResult& result)
+{
+    juce::String entry = "  { \"input\": " + jsonString(input) + ", \"output\": " + jsonString(output);
+    if (result.error)
+        return entry + ", \"error\": " + jsonString(*result.error) + " }";
+    return entry + ",\n    \"input_figures\": " + jsonFigures(result.inputLoudness) + ",\n    \"output_figures\": "
+           + jsonFigures(result.outputLoudness) + " }";
+}
+
+/** Writes the report (replacing the file only once it is complete); on failure says so. */
+bool writeReport(const ParsedArguments& parsed, const juce::StringArray& entries, std::ostream& err)
+{
+    if (! parsed.has("--report"))
+        return true;
+    const auto file = juce::File::getCurrentWorkingDirectory().getChildFile(parsed.last("--report"));
+    if (file.replaceWithText("[\n" + entries.joinIntoString(",\n") + (entries.isEmpty() ? "]\n" : "\n]\n")))
+        return true;
+    err << "vorel render: cannot write the report " << file.getFullPathName() << "\n";
+    return false;
 }
 
 int renderOne(const ParsedArguments& parsed, std::ostream& out, std::ostream& err)
@@ -463,16 +560,16 @@ int renderOne(const ParsedArguments& parsed, std::ostream& out, std::ostream& er
     if (parsed.positional.size() != 2)
         return usageError(syntax, "needs an input and an output file (vorel render IN OUT), or --out-dir DIR", err);
 
-    const auto inputFile = juce::File::getCurrentWorkingDirectory().getChildFile(parsed.positional[0]);
-    const auto outputFile = juce::File::getCurrentWorkingDirectory().getChildFile(parsed.positional[1]);
-    if (! inputFile.existsAsFile())
+    const auto& inputName = parsed.positional[0];
+    const auto& outputName = parsed.positional[1];
+    if (inputName != "-" && juce::File::getCurrentWorkingDirectory().getChildFile(inputName).isDirectory())
     {
-        err << "vorel render: " << (inputFile.isDirectory() ? inputFile.getFullPathName() + " is a folder (use --out-dir DIR)"
-                                                            : "input file not found: " + inputFile.getFullPathName())
-            << "\n";
+        err << "vorel render: " << juce::File::getCurrentWorkingDirectory().getChildFile(inputName).getFullPathName()
+            << " is a folder (use --out-dir DIR)\n";
         return exitFailure;
     }
-    if (inputFile == outputFile)
+    if (inputName != "-" && outputName != "-"
+        && juce::File::getCurrentWorkingDirectory().getChildFile(inputName) == juce::File::getCurrentWorkingDirectory().getChildFile(outputName))
         return usageError(syntax, "the output file must not be the input file", err);
 
     VorelAudioProcessor processor;
@@ -482,23 +579,32 @@ int renderOne(const ParsedArguments& parsed, std::ostream& out, std::ostream& er
     // The preset is already loaded into this processor; the values follow it.
     applyParameterValues(processor, options.values);
 
-    ProgressBar bar(err);
-    const auto result = renderFile(processor, inputFile, outputFile, options, [&](double fraction) { bar.update(fraction); });
+    const bool quiet = parsed.has("--quiet");
+    options.measureLoudness = ! quiet || parsed.has("--report");
+    ProgressBar bar(err, quiet, parsed.has("--progress"));
+    const auto result = renderFile(processor, inputName, outputName, options, [&](double fraction) { bar.update(fraction); });
     bar.finish();
+    const bool reported = writeReport(parsed, { reportEntry(inputName, result.outputName.isNotEmpty() ? result.outputName : outputName, result) }, err);
     if (result.error)
     {
         err << "vorel render: " << *result.error << "\n";
         return exitFailure;
     }
 
-    printStats(out, result);
-    out << "wrote " << outputFile.getFullPathName() << "\n";
-    return exitOk;
+    if (! quiet)
+    {
+        // With the audio on standard output, the figures go to standard error.
+        auto& report = outputName == "-" ? err : out;
+        printStats(report, result);
+        report << "wrote " << result.outputName << " (" << audio::fileTypeName(result.type) << ", "
+               << result.sampleFormat.describe() << ")\n";
+    }
+    return reported ? exitOk : exitFailure;
 }
 
 bool isAudioFileName(const juce::File& file)
 {
-    return file.hasFileExtension("wav;flac;aif;aiff");
+    return file.hasFileExtension("wav;flac;aif;aiff;ogg");
 }
 
 /** One file of a batch and what became of it. */
@@ -507,6 +613,7 @@ struct BatchItem
     juce::File input, output;
     std::optional<juce::String> error;
     bool done = false;
+    FileRenderResult result;
 };
 
 int renderBatch(const ParsedArguments& parsed, std::ostream& out, std::ostream& err)
@@ -530,6 +637,8 @@ int renderBatch(const ParsedArguments& parsed, std::ostream& out, std::ostream& 
         if (auto code = readRenderOptions(checker, parsed, options, err))
             return *code;
     }
+    // A batch prints no figures; its report holds them.
+    options.measureLoudness = parsed.has("--report");
 
     const auto outDir = juce::File::getCurrentWorkingDirectory().getChildFile(parsed.last("--out-dir"));
     if (! outDir.isDirectory() && ! outDir.createDirectory())
@@ -555,7 +664,7 @@ int renderBatch(const ParsedArguments& parsed, std::ostream& out, std::ostream& 
                     ++found;
                 }
             if (found == 0)
-                items.push_back({ input, {}, "no WAV, FLAC or AIFF files in the folder " + input.getFullPathName(), true });
+                items.push_back({ input, {}, "no WAV, FLAC, AIFF or Ogg Vorbis files in the folder " + input.getFullPathName(), true });
             continue;
         }
         items.push_back({ input, outDir.getChildFile(input.getFileName()), {}, false });
@@ -593,7 +702,8 @@ int renderBatch(const ParsedArguments& parsed, std::ostream& out, std::ostream& 
     std::condition_variable finishedChanged;
     std::vector<Job*> finished;
 
-    ProgressBar bar(err);
+    const bool quiet = parsed.has("--quiet");
+    ProgressBar bar(err, quiet, parsed.has("--progress"));
     const size_t total = items.size();
     size_t completed = 0, failed = 0, next = 0;
 
@@ -606,7 +716,7 @@ int renderBatch(const ParsedArguments& parsed, std::ostream& out, std::ostream& 
             ++failed;
             bar.print("vorel render: " + counter + item.input.getFileName() + " FAILED: " + *item.error);
         }
-        else if (! bar.isShown())
+        else if (! bar.isShown() && ! quiet)
         {
             err << "vorel render: " << counter << item.input.getFileName() << " -> " << item.output.getFullPathName() << "\n";
         }
@@ -642,7 +752,7 @@ int renderBatch(const ParsedArguments& parsed, std::ostream& out, std::ostream& 
             slot->thread = std::thread(
                 [&, job = slot.get(), input = item.input, output = item.output]
                 {
-                    job->result = renderFile(*job->processor, input, output, options,
+                    job->result = renderFile(*job->processor, input.getFullPathName(), output.getFullPathName(), options,
                                              [job](double fraction) { job->fraction = fraction; });
                     const std::lock_guard lock(mutex);
                     finished.push_back(job);
@@ -663,6 +773,7 @@ int renderBatch(const ParsedArguments& parsed, std::ostream& out, std::ostream& 
             job->running = false;
             auto& item = items[job->index];
             item.error = job->result.error;
+            item.result = job->result;
             item.done = true;
             report(item);
         }
@@ -676,6 +787,15 @@ int renderBatch(const ParsedArguments& parsed, std::ostream& out, std::ostream& 
     }
     bar.finish();
 
+    juce::StringArray entries;
+    for (auto& item : items)
+    {
+        item.result.error = item.error;
+        entries.add(reportEntry(item.input.getFullPathName(), item.output.getFullPathName(), item.result));
+    }
+    const bool reported = writeReport(parsed, entries, err);
+    if (quiet)
+        return failed > 0 || ! reported ? exitFailure : exitOk;
     for (const auto& item : items)
         if (! item.error)
             out << "wrote " << item.output.getFullPathName() << "\n";
@@ -683,7 +803,7 @@ int renderBatch(const ParsedArguments& parsed, std::ostream& out, std::ostream& 
     if (failed > 0)
         out << "; " << failed << " failed";
     out << "\n";
-    return failed > 0 ? exitFailure : exitOk;
+    return failed > 0 || ! reported ? exitFailure : exitOk;
 }
 } // namespace
 

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "cli/Arguments.h"
+#include "cli/AudioFiles.h"
+#include "cli/Loudness.h"
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_audio_processors/juce_audio_processors.h>
 
 #include <functional>
 #include <iosfwd>
@@ -47,6 +49,9 @@ struct RenderOptions
     std::map<juce::String, float> values; // parameter id -> value in the parameter's own units
     int blockSize = 512;
     bool compensate = false;
+    std::optional<audio::SampleFormat> sampleFormat; // the input's when not set
+    bool noClobber = false;                          // refuse to replace an existing output
+    bool measureLoudness = true;                     // loudness, range and true peak (libebur128)
 };
 
 /** What rendering one file gave. */
@@ -54,8 +59,12 @@ struct FileRenderResult
 {
     std::optional<juce::String> error; // why the file failed; nothing was written then
     SignalStats input, output;
+    LoudnessFigures inputLoudness, outputLoudness; // when options.measureLoudness
     juce::int64 length = 0; // samples per channel
     double sampleRate = 0.0;
+    juce::String outputName; // the full path written, or "standard output"
+    audio::FileType type = audio::FileType::wav;
+    audio::SampleFormat sampleFormat;
 };
 
 /** Checks `id` and `value` against the processor's parameters; on failure returns the error line. */
@@ -63,6 +72,9 @@ struct FileRenderResult
 inline const juce::String oversamplingParameterId { "Oversampling" };
 /** The choice index of an oversampling factor; nothing for another value. */
 std::optional<int> oversamplingIndexForFactor(float factor);
+
+/** A parameter by its id, else by its name as `vorel params` shows it, else either in any case. */
+juce::RangedAudioParameter* findParameter(VorelAudioProcessor& processor, const juce::String& key);
 
 std::optional<juce::String> checkParameterValue(VorelAudioProcessor& processor, const juce::String& id, float value);
 
@@ -79,12 +91,14 @@ juce::AudioBuffer<float> renderBuffer(VorelAudioProcessor& processor, const juce
     processor. On failure returns why. */
 std::optional<juce::String> setUpProcessor(VorelAudioProcessor& processor, const RenderOptions& options);
 
-/** Renders an audio file (WAV, FLAC, AIFF) into another of the same format, bit depth, rate and
-    length, reading, processing and writing a block at a time, so memory does not grow with the
-    length. The result goes to a hidden temporary file beside `output`, which replaces `output`
-    only when complete. `progress` gets the fraction done. The output is the same, sample for
-    sample, as `renderBuffer` over the whole file. */
-FileRenderResult renderFile(VorelAudioProcessor& processor, const juce::File& input, const juce::File& output,
+/** Renders an audio file into another, reading, processing and writing a block at a time, so
+    memory does not grow with the length. `input` and `output` are paths, or "-" for standard input
+    and output. The output has the type its name asks for (the input's when it names none), the
+    input's rate and length, and the input's sample format unless `options.sampleFormat` says
+    otherwise. A regular output file is only replaced once complete (see audio::AudioOutput).
+    `progress` gets the fraction done. The output is the same, sample for sample, as
+    `renderBuffer` over the whole file. */
+FileRenderResult renderFile(VorelAudioProcessor& processor, const juce::String& input, const juce::String& output,
                             const RenderOptions& options, const std::function<void(double)>& progress = {});
 
 /** The command's description for the argument parser and `vorel help render`. */

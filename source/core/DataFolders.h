@@ -13,3 +13,7 @@ juce::File getSharedDataFolder();
 
 /** The shared data folder that belongs to a module at the given path (exposed for tests). */
 juce::File findSharedDataFolderFor(const juce::File& moduleFile);
+
+/** The absolute path of the program or plug-in library this code runs in, however it was
+    started or loaded. */
+juce::File getLoadedModuleFile();

@@ -2,6 +2,7 @@
 
 #include "core/PluginEvents.h"
 #include "core/ServiceContainer.h"
+#include "presets/FactoryPrograms.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -44,10 +45,16 @@ public:
     juce::AudioProcessorEditor* createEditor() override;
     bool hasEditor() const override { return true; }
 
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
-    void setCurrentProgram(int) override {}
-    const juce::String getProgramName(int) override { return "Vorel"; }
+    // The factory presets are the programs hosts list (LV2 presets, the VST3 program list). The
+    // current program is not part of the state: the parameters are.
+    int getNumPrograms() override { return vorel::presets::numberOfFactoryPrograms(); }
+    int getCurrentProgram() override { return currentProgram; }
+    void setCurrentProgram(int index) override
+    {
+        if (vorel::presets::loadFactoryProgram(*this, index))
+            currentProgram = index;
+    }
+    const juce::String getProgramName(int index) override { return vorel::presets::factoryProgramName(index); }
     void changeProgramName(int, const juce::String&) override {}
 
     void getStateInformation(juce::MemoryBlock& destData) override;
@@ -92,6 +99,7 @@ private:
     std::shared_ptr<managers::VorelChain> chain;
     int preparedBlockSize = 0;
     juce::AudioParameterBool* bypassParameter = nullptr;
+    int currentProgram = 0;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VorelAudioProcessor)
 };

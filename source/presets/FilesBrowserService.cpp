@@ -77,14 +77,24 @@ void FilesBrowserService::rescan()
     int nextId = 1;
     addBuiltInItems(nextId);
 
-    try
+    // The first root is the user's and is made when missing; the others (the shared, read-only
+    // data) are only read: a missing one has no items. A user root that cannot be made is logged
+    // and the others are still scanned.
+    for (size_t i = 0; i < rootFolders.size(); ++i)
     {
-        for (const auto& root : rootFolders)
-            scanRoot(juce::File(root), nextId);
-    }
-    catch (const std::runtime_error& error)
-    {
-        logError(error.what());
+        const juce::File root(rootFolders[i]);
+        try
+        {
+            if (i == 0)
+                ensureDirectoryExists(root);
+            else if (! root.isDirectory())
+                continue;
+            scanRoot(root, nextId);
+        }
+        catch (const std::runtime_error& error)
+        {
+            logError(error.what());
+        }
     }
 
     if (attachedComponent != nullptr)
@@ -93,8 +103,6 @@ void FilesBrowserService::rescan()
 
 void FilesBrowserService::scanRoot(const juce::File& root, int& nextId)
 {
-    ensureDirectoryExists(root);
-
     auto folders = root.findChildFiles(juce::File::findDirectories, false, "*");
     sortByPathIgnoringCase(folders);
 

@@ -4,6 +4,9 @@
 // on the command line (vorel-standalone FILE). Built into the Standalone target only.
 #include "standalone/FileInputProcessor.h"
 
+#include <cstdlib>
+#include <iostream>
+
 #include <juce_core/system/juce_TargetPlatform.h>
 
 JUCE_BEGIN_IGNORE_WARNINGS_GCC_LIKE("-Wshadow", "-Wunused-parameter", "-Wextra", "-Wpedantic", "-Wnon-virtual-dtor")
@@ -181,10 +184,46 @@ public:
 
     void initialise(const juce::String& commandLine) override
     {
+        const auto arguments = juce::StringArray::fromTokens(commandLine, true);
+        // Answered without a display.
+        if (arguments.contains("--help") || arguments.contains("-h"))
+        {
+            std::cout << "usage: vorel-standalone [FILE]\n"
+                         "\n"
+                         "The Vorel plug-in as an application on ALSA or JACK (audio settings in its Options\n"
+                         "menu). FILE, a WAV, FLAC, AIFF or Ogg Vorbis file, is played through it in a loop.\n"
+                         "Needs a graphical display. See also: man vorel-standalone, vorel(1)\n";
+            finishWith(0);
+            return;
+        }
+        if (arguments.contains("--version") || arguments.contains("-V"))
+        {
+            std::cout << "vorel-standalone " << JucePlugin_VersionString << " (" << JucePlugin_Name << " by "
+                      << JucePlugin_Manufacturer << ")\n";
+            finishWith(0);
+            return;
+        }
+        for (const auto& argument : arguments)
+            if (argument.startsWith("-"))
+            {
+                std::cerr << "vorel-standalone: unknown option " << argument << " (try --help)\n";
+                finishWith(2);
+                return;
+            }
+        if (juce::Desktop::getInstance().getDisplays().getPrimaryDisplay() == nullptr)
+        {
+            const auto* display = std::getenv("DISPLAY");
+            std::cerr << "vorel-standalone: cannot open a display"
+                      << (display != nullptr && *display != 0 ? " (DISPLAY=" + std::string(display) + ")"
+                                                              : std::string(" (DISPLAY is not set)"))
+                      << "; the app needs a graphical session. To process files without one, use vorel render.\n";
+            finishWith(1);
+            return;
+        }
+
         window = std::make_unique<Window>(getApplicationName(), properties.getUserSettings());
         window->setVisible(true);
 
-        const auto arguments = juce::StringArray::fromTokens(commandLine, true);
         for (auto argument : arguments)
         {
             argument = argument.unquoted();
@@ -222,6 +261,13 @@ public:
     }
 
 private:
+    void finishWith(int code)
+    {
+        std::cout.flush();
+        setApplicationReturnValue(code);
+        quit();
+    }
+
     juce::ApplicationProperties properties;
     std::unique_ptr<Window> window;
 };

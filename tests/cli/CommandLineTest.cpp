@@ -67,6 +67,8 @@ TEST_F(CliFixture, RenderErrors)
     output.replaceWithText("precious");
     const auto textFile = temp.folder.getChildFile("notes.wav");
     textFile.replaceWithText("this is not audio");
+    const auto linkToInput = temp.folder.getChildFile("link-to-input.wav");
+    ASSERT_TRUE(input.createSymbolicLink(linkToInput, true));
 
     struct Case
     {
@@ -76,12 +78,13 @@ TEST_F(CliFixture, RenderErrors)
     const Case cases[] = {
         { { "render", temp.folder.getChildFile("missing.wav").getFullPathName(), output.getFullPathName() }, "input file not found" },
         { { "render", textFile.getFullPathName(), output.getFullPathName() }, "cannot read" },
-        { { "render", input.getFullPathName(), output.getFullPathName(), "--set", "Loudness=1" }, "unknown parameter id \"Loudness\"; valid ids are: \"Bypass\"" },
+        { { "render", input.getFullPathName(), output.getFullPathName(), "--set", "Loudness=1" }, "unknown parameter \"Loudness\" (neither an id nor a name); valid ids are: \"Bypass\"" },
         { { "render", input.getFullPathName(), output.getFullPathName(), "--set", "Mix=1.5" }, "outside its range" },
         { { "render", input.getFullPathName(), output.getFullPathName(), "--set", "Mix=abc" }, "is not a number" },
         { { "render", input.getFullPathName(), output.getFullPathName(), "--set" }, "--set needs ID=VALUE" },
         { { "render", input.getFullPathName(), output.getFullPathName(), "--block", "0" }, "--block needs" },
         { { "render", input.getFullPathName(), input.getFullPathName() }, "must not be the input" },
+        { { "render", input.getFullPathName(), linkToInput.getFullPathName() }, "must not be the input" },
         { { "render", input.getFullPathName() }, "needs an input and an output" },
         { { "frobnicate" }, "unknown command" },
     };
@@ -94,6 +97,50 @@ TEST_F(CliFixture, RenderErrors)
         EXPECT_EQ(std::count(result.err.begin(), result.err.end(), '\n') >= 1, true);
     }
     EXPECT_EQ(output.loadFileAsString(), juce::String("precious")) << "a failed render leaves the existing file alone";
+}
+
+// A parameter by its name, the built-in Init preset by name, help about help, quiet and
+// progress lines: each as the usual spellings of a Unix tool expect.
+TEST_F(CliFixture, NamesInitHelpAndOutputConventions)
+{
+    auto render = [this](const juce::String& name, juce::StringArray extra)
+    {
+        const auto file = temp.folder.getChildFile(name);
+        juce::StringArray arguments { "render", input.getFullPathName(), file.getFullPathName() };
+        arguments.addArray(extra);
+        auto result = runCli(arguments);
+        juce::MemoryBlock bytes;
+        file.loadFileAsData(bytes);
+        return std::make_pair(result, bytes);
+    };
+    const auto [byId, idBytes] = render("id.wav", { "--set", "Length SB=-0.6", "--set", "Mix=0.7" });
+    const auto [byName, nameBytes] = render("name.wav", { "--set", "Tail SB=-0.6", "--set", "mix=0.7" });
+    ASSERT_EQ(byId.code, 0) << byId.err;
+    ASSERT_EQ(byName.code, 0) << byName.err;
+    EXPECT_TRUE(idBytes == nameBytes) << "a name sets the same parameter as its id";
+
+    // Init is every default: the same as no preset at all. Quiet prints nothing.
+    const auto [plain, plainBytes] = render("plain.wav", {});
+    const auto [init, initBytes] = render("init.wav", { "--preset", "init", "-q" });
+    ASSERT_EQ(init.code, 0) << init.err;
+    EXPECT_TRUE(plainBytes == initBytes);
+    EXPECT_TRUE(init.out.empty() && init.err.empty()) << init.out << init.err;
+    EXPECT_NE(plain.out.find("wrote"), std::string::npos);
+
+    // Progress lines when standard error is not a terminal (as here), only when asked.
+    const auto [progress, progressBytes] = render("progress.wav", { "--progress" });
+    EXPECT_NE(progress.err.find("vorel render: 100%"), std::string::npos) << progress.err;
+    EXPECT_EQ(plain.err.find('%'), std::string::npos) << plain.err;
+
+    for (const auto& arguments : { juce::StringArray { "help", "--help" }, juce::StringArray { "help", "-h" }, juce::StringArray { "help", "analyze" } })
+    {
+        const auto help = runCli(arguments);
+        EXPECT_EQ(help.code, 0) << arguments.joinIntoString(" ") << ": " << help.err;
+        EXPECT_NE(help.out.find("usage: vorel"), std::string::npos);
+    }
+    const auto show = runCli({ "preset", "show", "INIT" });
+    ASSERT_EQ(show.code, 0) << show.err;
+    EXPECT_NE(show.out.find("name: Init"), std::string::npos) << show.out;
 }
 
 TEST_F(CliFixture, RenderKeepsFormatLengthAndRate)

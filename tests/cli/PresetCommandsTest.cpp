@@ -96,7 +96,7 @@ TEST_F(PresetCli, TextPresetsAreCheckedLineByLine)
     const Case cases[] = {
         { "# comment\nname = Good One\n\nNYC = 0.25\nL/SC = 0\n", "" },
         { "NYC = 0.25\n", "no \"name = ...\" line" },
-        { "name = X\nNo Such Knob = 1\n", "text.preset:2: unknown parameter id \"No Such Knob\"" },
+        { "name = X\nNo Such Knob = 1\n", "text.preset:2: unknown parameter \"No Such Knob\"" },
         { "name = X\nNYC = 0.9\n", "text.preset:2: value 0.9 for \"NYC\" is outside its range 0 to 0.5" },
         { "name = X\nNYC = loud\n", "text.preset:2: value \"loud\" for \"NYC\" is not a number" },
         { "name = X\nNYC = 0.1\nNYC = 0.2\n", "text.preset:3: \"NYC\" is set twice" },

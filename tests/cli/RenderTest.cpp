@@ -82,6 +82,24 @@ juce::MemoryBlock bytesOf(const juce::File& file)
     return bytes;
 }
 
+/** A file's format and every sample it holds, as JUCE's readers decode them. */
+juce::String audioOf(const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats();
+    std::unique_ptr<juce::AudioFormatReader> reader(formats.createReaderFor(file.createInputStream()));
+    if (reader == nullptr)
+        return "not audio";
+    juce::AudioBuffer<float> samples((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read(&samples, 0, samples.getNumSamples(), 0, true, true);
+    juce::MemoryOutputStream text;
+    text << reader->getFormatName() << " " << (int) reader->bitsPerSample << (reader->usesFloatingPointData ? " float " : " ")
+         << reader->sampleRate << " " << (int) reader->numChannels << " " << reader->lengthInSamples << "\n";
+    for (int c = 0; c < samples.getNumChannels(); ++c)
+        text << juce::String::toHexString(samples.getReadPointer(c), samples.getNumSamples() * (int) sizeof(float), 0);
+    return text.toString();
+}
+
 struct RenderCli : ::testing::Test
 {
     vorel::test::TemporaryFolder temp;
@@ -90,8 +108,10 @@ struct RenderCli : ::testing::Test
 };
 } // namespace
 
-// The streaming render writes the same bytes as the whole-file render it replaced, whatever the
-// format, the block size and how the blocks fall against the file's end and the look-ahead.
+// The streaming render writes the same samples in the same format as the whole-file render it
+// replaced, whatever the format, the block size and how the blocks fall against the file's end and
+// the look-ahead. (The containers' bytes differ: the whole-file render used JUCE's writers with
+// their added chunks.)
 TEST_F(RenderCli, StreamingWritesWhatTheWholeFileRenderWrote)
 {
     struct Case
@@ -116,7 +136,8 @@ TEST_F(RenderCli, StreamingWritesWhatTheWholeFileRenderWrote)
         options.values = { { "Transient SB", 0.5f }, { "L/SC", 0.0f }, { "Threshold", -4.0f } };
         options.blockSize = c.block;
         options.compensate = c.compensate;
-        const auto expected = renderInMemory(input, options, file("reference"));
+        renderInMemory(input, options, file("reference"));
+        const auto expected = audioOf(file("reference"));
 
         const auto output = file(juce::String("out-") + c.name);
         juce::StringArray arguments { "render", input.getFullPathName(), output.getFullPathName(), "--block",
@@ -126,7 +147,7 @@ TEST_F(RenderCli, StreamingWritesWhatTheWholeFileRenderWrote)
             arguments.add("--compensate");
         const auto result = runCli(arguments);
         ASSERT_EQ(result.code, 0) << result.err;
-        EXPECT_TRUE(bytesOf(output) == expected) << "the streamed file differs from the whole-file render";
+        EXPECT_TRUE(audioOf(output) == expected) << "the streamed file differs from the whole-file render";
     }
 }
 
@@ -153,7 +174,7 @@ TEST_F(RenderCli, BatchMatchesSingleRendersAndGoesOnPastFailures)
     EXPECT_EQ(batch.code, 1) << batch.err;
     EXPECT_TRUE(batch.err.contains("broken.wav FAILED: cannot read")) << batch.err;
     EXPECT_TRUE(batch.err.contains("missing.wav FAILED: input file not found")) << batch.err;
-    EXPECT_TRUE(batch.err.contains("empty FAILED: no WAV, FLAC or AIFF files")) << batch.err;
+    EXPECT_TRUE(batch.err.contains("empty FAILED: no WAV, FLAC, AIFF or Ogg Vorbis files")) << batch.err;
     EXPECT_TRUE(batch.out.contains("rendered 3 of 6 files")) << batch.out;
     EXPECT_FALSE(file("out/broken.wav").exists());
     EXPECT_FALSE(file("out/notes.txt").exists());

@@ -11,10 +11,12 @@ TEST(Processor, IdentityAndHostFlags)
     VorelAudioProcessor processor;
     EXPECT_EQ(processor.getName(), juce::String("Vorel"));
     EXPECT_EQ(processor.getLatencySamples(), 0);
-    EXPECT_EQ(processor.getNumPrograms(), 1);
+    // The factory presets are the programs, by name.
+    EXPECT_EQ(processor.getNumPrograms(), 12);
     EXPECT_EQ(processor.getCurrentProgram(), 0);
-    EXPECT_EQ(processor.getProgramName(0), juce::String("Vorel"));
-    EXPECT_EQ(processor.getProgramName(5), juce::String("Vorel"));
+    EXPECT_EQ(processor.getProgramName(0), juce::String("Blend Snap"));
+    EXPECT_EQ(processor.getProgramName(11), juce::String("Tight Snare"));
+    EXPECT_EQ(processor.getProgramName(12), juce::String("Vorel"));
     EXPECT_FALSE(processor.acceptsMidi());
     EXPECT_FALSE(processor.producesMidi());
     EXPECT_FALSE(processor.isMidiEffect());

@@ -154,12 +154,25 @@ TEST_P(Host, ParameterList)
         }
     }
 
-    // Beyond these, only the format's own host bypass (if the format adds one).
-    EXPECT_LE(parameters.size(), (int) std::size(catalogue) + 1);
-    if (parameters.size() > (int) std::size(catalogue) && GetParam() == Format::vst3)
+    // Beyond these, only the format's own: the host bypass (if the format adds one) and, in VST3,
+    // the program change of the factory-preset list.
+    EXPECT_LE(parameters.size(), (int) std::size(catalogue) + (GetParam() == Format::vst3 ? 2 : 1));
+    if (GetParam() == Format::vst3)
     {
-        EXPECT_TRUE(parameters.getLast()->getName(100).containsIgnoreCase("bypass")) << parameters.getLast()->getName(100);
+        for (int i = (int) std::size(catalogue); i < parameters.size(); ++i)
+        {
+            const auto name = parameters[i]->getName(100);
+            EXPECT_TRUE(name.containsIgnoreCase("bypass") || name == "Program") << name;
+        }
     }
+
+    // The factory presets are what the host's preset menu lists, and choosing one loads it.
+    ASSERT_EQ(instance->getNumPrograms(), 12);
+    juce::StringArray names;
+    for (int i = 0; i < instance->getNumPrograms(); ++i)
+        names.add(instance->getProgramName(i));
+    EXPECT_TRUE(names.contains("Punchy Drums") && names.contains("Blend Snap") && names.contains("Tight Snare"))
+        << names.joinIntoString(", ");
 }
 
 TEST_P(Host, LayoutsAndLatency)

@@ -29,19 +29,26 @@ only bin vorel vorel-standalone
 only lib lv2 vst3
 only lib/vst3 Vorel.vst3
 only lib/lv2 Vorel.lv2
-only share Quelmar applications icons man
+only share Quelmar applications doc icons man
+only share/man/man1 vorel.1.gz vorel-standalone.1.gz
+only share/doc/vorel changelog.gz copyright
 
 for file in \
     bin/vorel bin/vorel-standalone \
     lib/vst3/Vorel.vst3/Contents/x86_64-linux/Vorel.so \
     lib/lv2/Vorel.lv2/libVorel.so lib/lv2/Vorel.lv2/manifest.ttl lib/lv2/Vorel.lv2/dsp.ttl \
-    share/applications/vorel.desktop share/icons/hicolor/scalable/apps/vorel.svg share/man/man1/vorel.1
+    share/applications/vorel.desktop share/icons/hicolor/scalable/apps/vorel.svg
 do
     [[ -f "$prefix/$file" ]] || fail "$file is missing"
 done
 [[ -x "$prefix/bin/vorel" && -x "$prefix/bin/vorel-standalone" ]] || fail "the programs are not executable"
 
-# The shared data beside bin/ and in each bundle's resources: the same artwork, presets, manual.
+# The shared data is installed once: each bundle's resources are a relative link to it.
+for resources in lib/vst3/Vorel.vst3/Contents/Resources lib/lv2/Vorel.lv2/Resources; do
+    [[ -L "$prefix/$resources" ]] || fail "$resources is not a link to the shared data"
+    [[ $(readlink "$prefix/$resources") != /* ]] || fail "$resources links to an absolute path"
+    [[ $(realpath "$prefix/$resources") == $(realpath "$prefix/share/Quelmar/Vorel") ]] || fail "$resources leads elsewhere"
+done
 build_data="$build/share/Quelmar/Vorel"
 for data in share/Quelmar/Vorel lib/vst3/Vorel.vst3/Contents/Resources lib/lv2/Vorel.lv2/Resources; do
     for part in GUI/Black/x1 GUI/Black/x2 GUI/Black/x4 Presets/Factory Manual; do
@@ -54,8 +61,10 @@ if command -v desktop-file-validate >/dev/null; then
     desktop-file-validate "$prefix/share/applications/vorel.desktop" || fail "desktop-file-validate"
 fi
 if command -v groff >/dev/null; then
-    warnings=$(groff -man -Tutf8 -ww -z "$prefix/share/man/man1/vorel.1" 2>&1)
-    [[ -z "$warnings" ]] || fail "the man page: $warnings"
+    for page in vorel vorel-standalone; do
+        warnings=$(zcat "$prefix/share/man/man1/$page.1.gz" | groff -man -Tutf8 -ww -z 2>&1)
+        [[ -z "$warnings" ]] || fail "the man page $page.1: $warnings"
+    done
 fi
 
 # The installed program finds the installed factory presets, by name too.
@@ -65,6 +74,48 @@ list=$("$vorel" preset list)
 grep -q "$prefix/share/Quelmar/Vorel/Presets/Factory/Punchy Drums.qn" <<<"$list" || fail "vorel preset list: $list"
 "$vorel" demo "$work/demo" >/dev/null || fail "vorel demo"
 "$vorel" render "$work/demo/drum-loop.wav" "$work/punchy.wav" --preset "punchy d" >/dev/null || fail "vorel render --preset"
+
+# Started by name through PATH from an unrelated folder, as the desktop entry does: the programs
+# find the installed data, and write nothing but the files named and the user's own folder.
+elsewhere="$work/elsewhere/deeper"
+mkdir -p "$elsewhere"
+before=$(cd "$prefix" && find . | sort)
+(
+    cd "$elsewhere"
+    export PATH="$prefix/bin:$PATH"
+    list=$(vorel preset list)
+    grep -q "$prefix/share/Quelmar/Vorel/Presets/Factory/Punchy Drums.qn" <<<"$list" || fail "vorel preset list by name: $list"
+    vorel render "$work/demo/drum-loop.wav" out.wav --preset punchy -q || fail "vorel render --preset punchy by name"
+    if command -v xvfb-run >/dev/null; then
+        # Every control drawn from the installed artwork, as the build tree's program draws it.
+        xvfb-run -a vorel screenshot --size x1 shot.png >/dev/null || fail "vorel screenshot by name"
+        (cd "$build" && xvfb-run -a "$build/bin/vorel" screenshot --size x1 "$work/build-shot.png" >/dev/null)
+        cmp -s shot.png "$work/build-shot.png" || fail "the installed vorel drew the controls differently (artwork missing?)"
+        rm shot.png
+    fi
+    rm out.wav
+    # Without a display the standalone app says why and ends; --help and --version need none.
+    env -u DISPLAY -u WAYLAND_DISPLAY vorel-standalone --version | grep -q '^vorel-standalone [0-9]' \
+        || fail "vorel-standalone --version without a display"
+    env -u DISPLAY -u WAYLAND_DISPLAY vorel-standalone --help | grep -q '^usage: vorel-standalone' \
+        || fail "vorel-standalone --help without a display"
+    set +e
+    message=$(env -u DISPLAY -u WAYLAND_DISPLAY timeout 60 vorel-standalone 2>&1 >/dev/null)
+    code=$?
+    set -e
+    [[ $code -eq 1 && "$message" == *"cannot open a display"* ]] || fail "vorel-standalone without a display: exit $code, $message"
+)
+left=$(cd "$work/elsewhere" && find . -mindepth 1 | sort | tr '\n' ' ')
+[[ "$left" == "./deeper " ]] || fail "running by name left files in the current folder: $left"
+[[ "$(cd "$prefix" && find . | sort)" == "$before" ]] || fail "running the programs changed the installed files"
+
+# lv2info (lilv, as LV2 hosts read bundles) shows the installed plug-in's class and its presets.
+if command -v lv2info >/dev/null; then
+    info=$(LV2_PATH="$prefix/lib/lv2:/usr/lib/lv2" lv2info https://quelmar.example/plugins/vorel)
+    grep -qE '^\s*Class:\s+Dynamics Plugin$' <<<"$info" || fail "lv2info class: $(grep Class <<<"$info")"
+    presets=$(sed -n '/^\s*Presets:/,/^\s*Port 0:/p' <<<"$info" | grep -cvE 'Presets:|Port 0:|^\s*$')
+    [[ $presets -eq 12 ]] || fail "lv2info lists $presets presets"
+fi
 
 # Hosts load the installed bundles, and their render matches the installed program's.
 "$host_tests" --vst3 "$prefix/lib/vst3/Vorel.vst3" --lv2 "$prefix/lib/lv2/Vorel.lv2" --vorel "$vorel"

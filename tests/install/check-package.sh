@@ -20,23 +20,35 @@ contents=$(dpkg-deb --contents "$deb" | awk '{ print $6 }')
 for path in \
     ./usr/bin/vorel ./usr/bin/vorel-standalone \
     ./usr/lib/vst3/Vorel.vst3/Contents/x86_64-linux/Vorel.so \
-    ./usr/lib/vst3/Vorel.vst3/Contents/Resources/Presets/Factory/ \
-    ./usr/lib/lv2/Vorel.lv2/libVorel.so ./usr/lib/lv2/Vorel.lv2/manifest.ttl ./usr/lib/lv2/Vorel.lv2/Resources/GUI/ \
+    ./usr/lib/vst3/Vorel.vst3/Contents/Resources \
+    ./usr/lib/lv2/Vorel.lv2/libVorel.so ./usr/lib/lv2/Vorel.lv2/manifest.ttl ./usr/lib/lv2/Vorel.lv2/Resources \
     ./usr/share/Quelmar/Vorel/Manual/index.html ./usr/share/Quelmar/Vorel/Presets/Factory/ \
     ./usr/share/applications/vorel.desktop ./usr/share/icons/hicolor/scalable/apps/vorel.svg \
-    ./usr/share/man/man1/vorel.1
+    ./usr/share/man/man1/vorel.1.gz ./usr/share/man/man1/vorel-standalone.1.gz \
+    ./usr/share/doc/vorel/copyright ./usr/share/doc/vorel/changelog.gz
 do
     grep -qxF "$path" <<<"$contents" || fail "the package lacks $path"
 done
-stray=$(grep -vE '^\./(usr/?|usr/bin/.*|usr/lib/?|usr/lib/(vst3|lv2)/.*|usr/share/?|usr/share/(Quelmar|applications|icons|man)(/.*)?)$' <<<"$contents" || true)
+stray=$(grep -vE '^\./(usr/?|usr/bin/.*|usr/lib/?|usr/lib/(vst3|lv2)/.*|usr/share/?|usr/share/(Quelmar|applications|doc|icons|man)(/.*)?)$' <<<"$contents" || true)
 [[ -z "$stray" ]] || fail "files outside the expected folders: $stray"
+# The artwork, presets and manual once: the bundles link to them.
+copies=$(dpkg-deb --contents "$deb" | grep -c '/Presets/Factory/Punchy Drums.qn$' || true)
+[[ $copies -eq 1 ]] || fail "the factory presets are in the package $copies times"
+
+# lintian, as Debian's archive runs it: no errors.
+if command -v lintian >/dev/null; then
+    lintian --fail-on error --tag-display-limit 0 "$deb" >"$work/lintian.log" 2>&1 || { cat "$work/lintian.log"; fail "lintian"; }
+    grep -E '^E: ' "$work/lintian.log" && fail "lintian errors"
+fi
 
 [[ $(dpkg-deb -f "$deb" Package) == vorel && $(dpkg-deb -f "$deb" Version) == "$version" ]] || fail "package name or version"
 depends=$(dpkg-deb -f "$deb" Depends)
 names=$(tr ',|' '\n\n' <<<"$depends" | sed 's/(.*)//; s/ //g' | sort -u)
-for lib in libc6 libstdc++6 libfreetype6 libasound2; do
+for lib in libc6 libstdc++6 libfreetype6 libasound2 libx11-6 libxext6 libxrandr2 libxinerama1 libxcursor1 libxrender1 libebur128-1; do
     grep -qxF "$lib" <<<"$names" || fail "Depends lacks $lib: $depends"
 done
+[[ $(dpkg-deb -f "$deb" Provides) == lv2-plugin ]] || fail "Provides: $(dpkg-deb -f "$deb" Provides)"
+grep -q jackd2 <<<"$(dpkg-deb -f "$deb" Recommends)" || fail "Recommends: $(dpkg-deb -f "$deb" Recommends)"
 # Every package named is one this system knows (it built the binaries, so it has them all).
 for package in $names; do
     dpkg-query -W "$package" >/dev/null 2>&1 || fail "Depends names $package, which is not installed here"

@@ -86,14 +86,14 @@ struct PresetsService : ::testing::Test
 };
 } // namespace
 
-TEST_F(PresetsService, WithNoFilesOnlyTheBuiltInItemsAndBothRootsAreCreated)
+TEST_F(PresetsService, WithNoFilesOnlyTheBuiltInItemsAndOnlyTheUserRootIsCreated)
 {
     const auto logBefore = vorel::test::readLog();
     service->setComponent(browser);
 
     EXPECT_EQ(describe(), "Factory: 1 No Preset, 2 Init");
     EXPECT_TRUE(root0.isDirectory());
-    EXPECT_TRUE(root1.isDirectory());
+    EXPECT_FALSE(root1.exists()) << "the shared data folder is only read, never made";
     EXPECT_TRUE(vorel::test::logSince(logBefore).contains("[INFO] - " + root0.getFullPathName()
                                                           + " Directory does not exist, creating new one"));
     EXPECT_EQ(browser->updates, 1);
@@ -123,24 +123,24 @@ TEST_F(PresetsService, ScanOrdersSectionsAndNumbersItemsAcrossBothRoots)
                           "Bass: 7 1:Bass/sub.qn");
 }
 
-TEST_F(PresetsService, RootThatCannotBeCreatedIsLoggedAndEndsTheScan)
+TEST_F(PresetsService, UserRootThatCannotBeCreatedIsLoggedAndTheOthersAreStillScanned)
 {
-    // Root 1 lies below a file, so it can't be created; a third root after it is not scanned.
+    // The user root lies below a file, so it can't be created; the shared roots after it are
+    // still read, and a missing one is left missing.
     const auto blocker = temp.folder.getChildFile("blocker");
     blocker.create();
-    const auto root2 = temp.folder.getChildFile("third/Presets");
-    preset(root0, "User/mine.qn");
-    preset(root2, "Factory/never.qn");
-    makeService({ root0.getFullPathName(), blocker.getChildFile("Presets").getFullPathName(), root2.getFullPathName() });
+    const auto missing = temp.folder.getChildFile("missing/Presets");
+    preset(root1, "Factory/shared.qn");
+    makeService({ blocker.getChildFile("Presets").getFullPathName(), missing.getFullPathName(), root1.getFullPathName() });
 
     const auto logBefore = vorel::test::readLog();
     service->setComponent(browser);
 
-    EXPECT_EQ(describe(), "Factory: 1 No Preset, 2 Init; User: 3 0:User/mine.qn");
-    EXPECT_EQ(browser->updates, 1) << "the sections found so far still reach the control";
+    EXPECT_EQ(describe(), "Factory: 1 No Preset, 2 Init, 3 1:Factory/shared.qn");
+    EXPECT_EQ(browser->updates, 1);
     const auto logged = vorel::test::logSince(logBefore);
     EXPECT_TRUE(logged.contains("[ERROR] - ") && logged.contains(blocker.getChildFile("Presets").getFullPathName())) << logged;
-    EXPECT_FALSE(root2.getChildFile("User").exists());
+    EXPECT_FALSE(temp.folder.getChildFile("missing").exists());
 }
 
 TEST_F(PresetsService, BuiltInItemsAndFilesLoadAsTheBrowserExpects)
