@@ -546,7 +546,7 @@ juce::Image drawButtonStrip(const std::string& name, const gui::layout::ImageSiz
             strokeGlyph(g, undoGlyph(full.reduced(w * 0.14f), name == "redo_button"), 1.4f * s,
                         pressed ? palette::accent : Colour(0xff8a8a8a));
         else if (name == "preset_save_button")
-            strokeGlyph(g, saveGlyph(full.reduced(w * 0.2f)), 1.3f * s, pressed ? palette::accent : Colour(0xff6a706b));
+            strokeGlyph(g, saveGlyph(full.reduced(w * 0.2f)), 1.3f * s, pressed ? palette::accent : Colour(0xff8a8a8a)); // 5:1
         else if (name == "info_button")
         {
             const Box r = full.reduced(2.0f * s, 2.0f * s);
@@ -610,7 +610,7 @@ juce::Image drawButtonStrip(const std::string& name, const gui::layout::ImageSiz
         else if (name == "oversampling_off" || name == "oversampling_2x" || name == "oversampling_4x" || name == "oversampling_8x")
             drawTextKey(g, w, h, s, state, name == "oversampling_off" ? "OFF" : juce::String(name.substr(13)).toUpperCase());
         else if (name == "true_peak")
-            drawTextKey(g, w, h, s, state, "ON");
+            drawTextKey(g, w, h, s, state, state == KeyState::on ? "ON" : "OFF"); // reads its state, as BYPASS does
         else if (name == "show_preset_folder" || name == "rescan")
         {
             // Same key size as the other option buttons, also where the control is larger.
@@ -717,7 +717,7 @@ juce::Image drawBackground(const Control& window, const std::string& size, float
     g.fillRoundedRectangle(rail, rail.getHeight() * 0.5f);
     g.setColour(palette::line);
     g.drawRoundedRectangle(rail.reduced(0.5f * s), rail.getHeight() * 0.5f, s);
-    drawText(g, "PRESET", Box(rail.getX() - 64.0f * s, rail.getY(), 56.0f * s, rail.getHeight()), 8.0f * s,
+    drawText(g, "PRESET", Box(rail.getX() - 80.0f * s, rail.getY(), 72.0f * s, rail.getHeight()), 11.0f * s,
              palette::caption, juce::Justification::centredRight, 0.14f);
 
     // The display well behind the waveform graph, the multi-band panel and the options.
@@ -750,15 +750,16 @@ juce::Image drawBackground(const Control& window, const std::string& size, float
             continue;
         const Box r = toBox(control.bounds.at(size));
         const juce::String caption(std::string(control.caption));
-        const float pt = 8.0f * s;
+        // 11 px type (8 pt) at 100 %: capitals 7 to 8 pixels tall.
+        const float pt = 11.0f * s;
         switch (control.strip)
         {
             case Strip::knob:
             {
                 const float ringR = r.getWidth() * knobStyleFor(std::string(control.image)).ring;
                 const bool big = control.image == "mix_knob";
-                const Box area(r.getX(), r.getCentreY() + ringR + 1.0f * s, r.getWidth(), 12.0f * s);
-                drawText(g, caption, area, big ? 9.0f * s : pt, big ? palette::text : palette::caption,
+                const Box area(r.getX() - 10.0f * s, r.getCentreY() + ringR + 1.0f * s, r.getWidth() + 20.0f * s, 16.0f * s);
+                drawText(g, caption, area, big ? 12.0f * s : pt, big ? palette::text : palette::caption,
                          juce::Justification::centredTop, 0.14f);
                 break;
             }
@@ -767,22 +768,23 @@ juce::Image drawBackground(const Control& window, const std::string& size, float
                 const auto bar = caption.indexOfChar('|');
                 if (bar >= 0)
                 {
-                    drawText(g, caption.substring(0, bar), Box(r.getCentreX() - 30.0f * s, r.getY() - 14.0f * s, 60.0f * s, 12.0f * s),
-                             8.0f * s, palette::caption, juce::Justification::centred, 0.08f);
-                    drawText(g, caption.substring(bar + 1), Box(r.getCentreX() - 30.0f * s, r.getBottom() + 2.0f * s, 60.0f * s, 12.0f * s),
-                             8.0f * s, palette::caption, juce::Justification::centred, 0.08f);
+                    drawText(g, caption.substring(0, bar), Box(r.getCentreX() - 35.0f * s, r.getY() - 17.0f * s, 70.0f * s, 16.0f * s),
+                             pt, palette::caption, juce::Justification::centred, 0.04f);
+                    drawText(g, caption.substring(bar + 1), Box(r.getCentreX() - 35.0f * s, r.getBottom() + 1.0f * s, 70.0f * s, 16.0f * s),
+                             pt, palette::caption, juce::Justification::centred, 0.04f);
                 }
                 else
-                    drawText(g, caption, Box(r.getX() - 10.0f * s, r.getY() - 15.0f * s, r.getWidth() + 20.0f * s, 12.0f * s),
-                             8.0f * s, palette::caption, juce::Justification::centred, 0.12f);
+                    drawText(g, caption, Box(r.getX() - 10.0f * s, r.getY() - 17.0f * s, r.getWidth() + 20.0f * s, 16.0f * s),
+                             pt, palette::caption, juce::Justification::centred, 0.12f);
                 break;
             }
             case Strip::line:
-                drawText(g, caption, Box(graph.getX() + 2.0f * s, 72.0f * s, 120.0f * s, 11.0f * s), pt, palette::caption,
+                drawText(g, caption, Box(graph.getX() + 2.0f * s, 70.0f * s, 160.0f * s, 16.0f * s), pt, palette::caption,
                          juce::Justification::centredLeft, 0.14f);
                 break;
             default:
-                drawText(g, caption, Box(r.getCentreX() - 30.0f * s, 72.0f * s, 60.0f * s, 11.0f * s), pt, palette::caption,
+                // Above the numbers that read the meters, which lie just above the meters.
+                drawText(g, caption, Box(r.getCentreX() - 35.0f * s, 50.0f * s, 70.0f * s, 16.0f * s), pt, palette::caption,
                          juce::Justification::centred, 0.14f);
                 break;
         }

@@ -287,6 +287,8 @@ void Limiter::processChunk(float* const* channels, int numChannels, int numSampl
     bool unity = true;
     for (int i = 0; i < numSamples; ++i)
         unity = unity && curve[i] == 0.0f;
+    if (reductionReadOut != nullptr)
+        reductionReadOut->publish(unity ? 0.0f : -FVO::findMinimum(curve, numSamples));
 
     if (! unity)
     {

@@ -3,8 +3,10 @@
 #include "dsp/effects/FixedDelay.h"
 #include "dsp/effects/LookAheadBuffer.h"
 #include "dsp/framework/Dsp.h"
+#include "dsp/framework/LevelReadOut.h"
 
 #include <limits>
+#include <memory>
 
 namespace effects
 {
@@ -38,6 +40,9 @@ public:
     bool isTruePeak() const noexcept { return truePeak; }
     /** How many values per sample the detector looks at now (1: the samples alone). */
     int getDetectorPhases() const noexcept { return activePhases; }
+
+    /** Where the largest gain reduction of each block goes (in dB, positive), for the editor's meter. */
+    void setReductionReadOut(std::shared_ptr<zel::effects::LevelReadOut> readOut) noexcept { reductionReadOut = std::move(readOut); }
 
     /** Half the true-peak interpolator's length: the detector runs this many samples late, and
         the gain curve is read as much sooner. */
@@ -94,5 +99,6 @@ private:
     std::vector<float> truePeakScratch; // 2D + block
     std::vector<float> truePeakSums;    // one phase's values over a chunk
     float lastTruePeak = 0.0f;           // the last stretch's peak of the chunk before
+    std::shared_ptr<zel::effects::LevelReadOut> reductionReadOut;
 };
 } // namespace effects

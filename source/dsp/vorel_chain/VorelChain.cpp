@@ -191,7 +191,9 @@ std::shared_ptr<EffectsChain> VorelChain::makeLimiterChoice(int factor, int limi
     auto choice = std::make_shared<PathChoiceChain>(limiterOrSoftClipper.parameter);
     auto limiter = std::make_shared<effects::Limiter>(threshold.id, lookAheadSeconds, factor);
     limiter->setTruePeakParameter(truePeak);
+    limiter->setReductionReadOut(reductionReadOut);
     auto softClipper = std::make_shared<effects::SoftClipper>(threshold.id, lookAheadSeconds, factor);
+    softClipper->setReductionReadOut(reductionReadOut);
     if (factor == 1)
     {
         choice->addElement(limiterNodeId, limiter)->addElement(softClipperNodeId, softClipper);

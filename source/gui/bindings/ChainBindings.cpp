@@ -3,6 +3,7 @@
 #include "core/ParametersTreeStateService.h"
 #include "dsp/vorel_chain/VorelChain.h"
 #include "gui/controls/BaseButton.h"
+#include "gui/displays/MeterReadouts.h"
 #include "gui/displays/SpectrumGraph.h"
 #include "gui/framework/GUIDefinitionBase.h"
 #include "gui/listeners/Attachments.h"
@@ -94,6 +95,9 @@ void VorelChain::attachGui(std::shared_ptr<zel::GUIDefinitionBase>& guiDefinitio
         bindButton(bindings->solo[band].get(), soloIds[band]);
         bindButton(bindings->mute[band].get(), muteIds[band]);
     }
+
+    if (auto meter = definition.getComponent<zel::components::ReductionMeter>("vorelChain_ReductionMeter"))
+        meter->takeReduction = [readOut = reductionReadOut] { return readOut->take(); };
 
     if (spectrum != nullptr)
     {
