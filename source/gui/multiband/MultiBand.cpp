@@ -88,13 +88,17 @@ juce::Rectangle<int> FrequencySlider::labelArea(int thumb)
     const double value = thumb == 1 ? getMinValue() : getMaxValue();
     const int height = juce::roundToInt(font.getHeight() * 1.3f);
     const int width = juce::roundToInt(font.getStringWidthFloat(labelText(value)) + font.getHeight());
-    const int line = juce::roundToInt(getPositionOfValue(value));
-    // Clear of the thumb's glow on either side: the low crossover's name to its left, the high
-    // one's to its right, each on a row of its own, so that neither touches a thumb nor the other.
+    const int lowLine = juce::roundToInt(getPositionOfValue(getMinValue()));
+    const int highLine = juce::roundToInt(getPositionOfValue(getMaxValue()));
+    // Outside the pair of thumbs, clear of their glow: the low crossover's frequency left of the
+    // low thumb, the high one's right of the high thumb, each on a row of its own; where there
+    // is no room, beyond the other thumb. So neither touches a thumb nor the other.
     const int clearance = (image.isValid() ? image.getWidth() / 2 : 7) + 2;
-    const bool left = thumb == 1 ? line - clearance - width >= 0 : line + clearance + width > getWidth();
-    const int x = left ? line - clearance - width : line + clearance;
-    const int y = juce::roundToInt(font.getHeight() * 0.4f) + (thumb == 1 ? 0 : height + 2);
+    const int leftX = lowLine - clearance - width, rightX = highLine + clearance;
+    const bool roomLeft = leftX >= 0, roomRight = rightX + width <= getWidth();
+    const int x = thumb == 1 ? (roomLeft || ! roomRight ? leftX : rightX) : (roomRight || ! roomLeft ? rightX : leftX);
+    // Below the band buttons (which lie at the top, the solo under the mute where a band is narrow).
+    const int y = juce::roundToInt((float) getHeight() * 0.34f) + (thumb == 1 ? 0 : height + 2);
     return { x, y, width, height };
 }
 

@@ -556,3 +556,39 @@ TEST_F(EditorControls, ABButtonsSwitchAndCopyAsUndoSteps)
     EXPECT_EQ(slots->getActive(), 'A');
     EXPECT_NEAR(getParameter(processor, "Mix"), 0.7f, 1.0e-5f);
 }
+
+TEST_F(EditorControls, CrossoverLabelsKeepClearOfTheHandlesAndTheBandButtons)
+{
+    showState("multiBand_1");
+    auto slider = get<components::FrequencySlider>("vorelChain_Frequency");
+    const std::pair<double, double> positions[] = { { 800.0, 8000.0 }, { 50.0, 75.0 }, { 10000.0, 15000.0 }, { 1000.0, 1500.0 },
+                                                     { 410.1, 8000.0 } };
+    for (const char* size : { "x1", "x2", "x4" })
+        for (auto [low, high] : positions)
+        {
+            SCOPED_TRACE(juce::String(size) + " " + juce::String(low) + " / " + juce::String(high));
+            definition()->editorSize = size;
+            definition()->apply();
+            slider->setMinAndMaxValues(low, high, juce::sendNotificationSync);
+            slider->createComponentSnapshot(slider->getLocalBounds()); // the band buttons follow at a paint
+            tg::deliverPendingMessages();
+            slider->createComponentSnapshot(slider->getLocalBounds());
+
+            const int thumbWidth = slider->image.getWidth();
+            std::vector<juce::Rectangle<int>> taken;
+            for (double value : { low, high })
+                taken.push_back(juce::Rectangle<int>(juce::roundToInt(slider->getPositionOfValue(value)) - thumbWidth / 2, 0, thumbWidth,
+                                                     slider->getHeight()));
+            for (int band = 1; band <= 3; ++band)
+                for (const char* kind : { "vorelChain_Solo", "vorelChain_Mute" })
+                    taken.push_back(get<juce::Component>(kind + std::to_string(band))->getBounds());
+            const auto lowLabel = slider->labelArea(1), highLabel = slider->labelArea(2);
+            EXPECT_FALSE(lowLabel.intersects(highLabel));
+            for (const auto& label : { lowLabel, highLabel })
+            {
+                EXPECT_TRUE(slider->getLocalBounds().contains(label)) << label.toString();
+                for (const auto& other : taken)
+                    EXPECT_FALSE(label.intersects(other)) << label.toString() << " meets " << other.toString();
+            }
+        }
+}
