@@ -702,10 +702,10 @@ juce::Image drawBackground(const Control& window, const std::string& size, float
     drawLogo(g, Box(24.0f * s, 20.0f * s, 30.0f * s, 24.0f * s), s);
     drawText(g, "VOREL", Box(56.0f * s, 14.0f * s, 120.0f * s, 34.0f * s), 21.0f * s, palette::text,
              juce::Justification::centredLeft, 0.12f);
-    drawText(g, "TRANSIENT SHAPER", Box(152.0f * s, 19.0f * s, 130.0f * s, 12.0f * s), 8.0f * s, palette::accent,
-             juce::Justification::centredLeft, 0.14f);
-    drawText(g, "QUELMAR", Box(152.0f * s, 31.0f * s, 130.0f * s, 12.0f * s), 8.0f * s, palette::dimText,
-             juce::Justification::centredLeft, 0.3f);
+    drawText(g, "TRANSIENT SHAPER", Box(152.0f * s, 16.0f * s, 140.0f * s, 15.0f * s), 10.0f * s, palette::accent,
+             juce::Justification::centredLeft, 0.06f);
+    drawText(g, "QUELMAR", Box(152.0f * s, 31.0f * s, 140.0f * s, 15.0f * s), 10.0f * s, palette::dimText,
+             juce::Justification::centredLeft, 0.2f);
 
     // Preset bar: a recessed rail that holds the arrows, the selector and the save button.
     const Box prev = toBox(boundsOf("vorelAudioProcessorEditor_PresetLeftButton", size));
@@ -835,12 +835,13 @@ juce::Image drawOptionsScreen(const Control& panel, const std::string& size, flo
     drawLogo(g, Box(columnX, 128.0f * s, 40.0f * s, 36.0f * s), s * 1.4f);
     drawText(g, "VOREL", Box(columnX + 46.0f * s, 120.0f * s, 200.0f * s, 48.0f * s), 30.0f * s, palette::text,
              juce::Justification::centredLeft, 0.12f);
-    drawText(g, juce::String(juce::CharPointer_UTF8("TRANSIENT SHAPER  \xc2\xb7  LIMITER  \xc2\xb7  CLIPPER")), Box(columnX, 172.0f * s, 240.0f * s, 14.0f * s),
-             6.5f * s, palette::accent, juce::Justification::centredLeft, 0.16f);
-    drawText(g, "Shape attacks and tails per band, glue with parallel", Box(columnX, 200.0f * s, 240.0f * s, 12.0f * s),
-             6.5f * s, palette::dimText, juce::Justification::centredLeft, 0.02f);
-    drawText(g, "compression, add air, and catch every peak.", Box(columnX, 212.0f * s, 240.0f * s, 12.0f * s), 6.5f * s,
-             palette::dimText, juce::Justification::centredLeft, 0.02f);
+    // Body text at 10 px or more at 100 %.
+    drawText(g, juce::String(juce::CharPointer_UTF8("TRANSIENT SHAPER  \xc2\xb7  LIMITER  \xc2\xb7  CLIPPER")), Box(columnX, 172.0f * s, 250.0f * s, 16.0f * s),
+             9.0f * s, palette::accent, juce::Justification::centredLeft, 0.08f);
+    const char* const lines[] = { "Shape attacks and tails per band,", "glue with parallel compression,", "add air, and catch every peak." };
+    for (int i = 0; i < 3; ++i)
+        drawText(g, lines[i], Box(columnX, (198.0f + 15.0f * (float) i) * s, 250.0f * s, 15.0f * s), 10.0f * s, palette::dimText,
+                 juce::Justification::centredLeft, 0.0f);
     return image;
 }
 
