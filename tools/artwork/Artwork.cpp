@@ -417,9 +417,9 @@ void drawMeterFrame(Graphics& g, float w, float h, float s, int frame, bool numb
         const float tickX = numbersOnLeft ? barX - 6.0f * s : barX + barW + 3.0f * s;
         g.setColour(Colour(0xff3a3a3a));
         g.fillRect(Box(tickX, y - 0.5f * s, 3.0f * s, s));
-        const Box label = numbersOnLeft ? Box(barX - 30.0f * s, y - 5.0f * s, 22.0f * s, 10.0f * s)
-                                        : Box(barX + barW + 8.0f * s, y - 5.0f * s, 22.0f * s, 10.0f * s);
-        drawText(g, db == 0.0f ? "0" : juce::String((int) db), label, 7.5f * s, palette::dimText,
+        const Box label = numbersOnLeft ? Box(barX - 30.0f * s, y - 6.0f * s, 22.0f * s, 12.0f * s)
+                                        : Box(barX + barW + 8.0f * s, y - 6.0f * s, 22.0f * s, 12.0f * s);
+        drawText(g, db == 0.0f ? "0" : juce::String((int) db), label, 9.0f * s, palette::dimText,
                  numbersOnLeft ? juce::Justification::centredRight : juce::Justification::centredLeft, 0.0f);
     }
 
@@ -574,7 +574,7 @@ juce::Image drawButtonStrip(const std::string& name, const gui::layout::ImageSiz
             g.setColour(bypassed ? palette::accentHot : Colour(0xff333333));
             g.fillEllipse(lamp);
             drawText(g, bypassed ? "ON" : "OFF", r.withTrimmedLeft(r.getHeight() * 0.9f).withTrimmedRight(r.getHeight() * 0.35f),
-                     8.0f * s, bypassed ? palette::accent : palette::caption);
+                     10.0f * s, bypassed ? palette::accent : palette::caption);
         }
         else if (name == "switch")
         {
@@ -805,7 +805,7 @@ juce::Image drawOptionsScreen(const Control& panel, const std::string& size, flo
     g.fillRoundedRectangle(Box(w, h), corner);
 
     // Title.
-    drawText(g, "OPTIONS", Box(26.0f * s, 12.0f * s, 200.0f * s, 16.0f * s), 9.0f * s, palette::accent,
+    drawText(g, "OPTIONS", Box(26.0f * s, 11.0f * s, 200.0f * s, 18.0f * s), 11.0f * s, palette::accent,
              juce::Justification::centredLeft, 0.2f);
     g.setColour(palette::line);
     g.fillRect(Box(26.0f * s, 34.0f * s, w - 52.0f * s, s));
@@ -828,9 +828,9 @@ juce::Image drawOptionsScreen(const Control& panel, const std::string& size, flo
     g.fillRect(Box(columnX - 24.0f * s, 48.0f * s, s, h - 72.0f * s));
     const Box link = toBox(gui::layout::find("vorelOptions_QuelmarURLButton")->bounds.at(size));
     drawText(g, "QUELMAR", Box(columnX, link.getY() - 3.0f * s, link.getX() - columnX - 6.0f * s, link.getHeight() + 6.0f * s),
-             8.0f * s, palette::caption, juce::Justification::centredRight, 0.3f);
-    drawText(g, "ABOUT VOREL", Box(columnX, link.getY() - 3.0f * s, 160.0f * s, link.getHeight() + 6.0f * s), 8.0f * s,
-             palette::dimText, juce::Justification::centredLeft, 0.14f);
+             10.0f * s, palette::caption, juce::Justification::centredRight, 0.06f);
+    drawText(g, "ABOUT VOREL", Box(columnX, link.getY() - 3.0f * s, 160.0f * s, link.getHeight() + 6.0f * s), 10.0f * s,
+             palette::dimText, juce::Justification::centredLeft, 0.06f);
 
     drawLogo(g, Box(columnX, 128.0f * s, 40.0f * s, 36.0f * s), s * 1.4f);
     drawText(g, "VOREL", Box(columnX + 46.0f * s, 120.0f * s, 200.0f * s, 48.0f * s), 30.0f * s, palette::text,
