@@ -85,6 +85,8 @@ void VorelChain::attachGui(std::shared_ptr<zel::GUIDefinitionBase>& guiDefinitio
             paramsService->addAttachment(std::make_shared<zel::listeners::BaseSliderAttachment>(*parameter, *thresholdSlider, undo));
     if (bindings->frequencySlider != nullptr)
     {
+        bindings->frequencySlider->defaultLow = frequencyLow.defaultValue;
+        bindings->frequencySlider->defaultHigh = frequencyHigh.defaultValue;
         if (auto* parameter = state->getParameter(frequencyLow.id))
             paramsService->addAttachment(std::make_shared<zel::listeners::MinValueSliderListener>(*parameter, bindings->frequencySlider, undo));
         if (auto* parameter = state->getParameter(frequencyHigh.id))

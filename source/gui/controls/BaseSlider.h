@@ -31,8 +31,11 @@ public:
     bool isTurningWheel() const noexcept { return turningWheel; }
 
     /** Sets the value as one complete gesture of its own (one undo step), as a typed value or a
-        reset from the menu does. */
-    void setValueAsGesture(double newValue);
+        reset from the menu does. A two-value slider sets the thumb its menu was opened on. */
+    virtual void setValueAsGesture(double newValue);
+    /** The value the menu types over and its default (a two-value slider: its menu's thumb's). */
+    virtual double getMenuValue() { return getValue(); }
+    virtual double getMenuDefault() { return getDoubleClickReturnValue(); }
 
     /** Shows and reads values in the control's unit (also the text of the value bubble and of the
         information line). */

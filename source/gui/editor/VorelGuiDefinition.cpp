@@ -557,6 +557,15 @@ void VorelGuiDefinition::controlsBound(juce::AudioProcessorEditor& editor)
                 definition->controlMenu(control).showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&control));
         };
     }
+    // The crossovers: the menu of the thumb the right-click was nearer.
+    if (auto crossovers = getComponent<FrequencySlider>("vorelChain_Frequency"))
+    {
+        crossovers->setValueText(valueTextFor("vorelChain_Frequency"));
+        crossovers->onContextMenu = [self](ControlSlider& control, const juce::MouseEvent&) {
+            if (auto definition = std::dynamic_pointer_cast<VorelGuiDefinition>(self.lock()))
+                definition->controlMenu(control).showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&control));
+        };
+    }
     if (informationListener != nullptr)
         for (const char* id : valueControls)
             if (auto slider = getComponent<juce::Slider>(id))
@@ -574,7 +583,7 @@ juce::PopupMenu VorelGuiDefinition::controlMenu(ControlSlider& slider)
     });
     menu.addItem("Reset", slider.isDoubleClickReturnEnabled(), false, [safe] {
         if (safe != nullptr)
-            safe->setValueAsGesture(safe->getDoubleClickReturnValue());
+            safe->setValueAsGesture(safe->getMenuDefault());
     });
 
     // The host's own items for the parameter (VST3 hosts offer automation and MIDI learn here).
@@ -646,7 +655,7 @@ void VorelGuiDefinition::typeValue(ControlSlider& slider)
     entry.setColour(juce::TextEditor::outlineColourId, juce::Colour(look_and_feel::BaseLookAndFeel::Colours::text));
     entry.setColour(juce::TextEditor::focusedOutlineColourId, juce::Colour(look_and_feel::BaseLookAndFeel::Colours::labelText));
     entry.setTooltip("Type a value and press Return; Escape cancels");
-    entry.setText(slider.getTextFromValue(slider.getValue()), false);
+    entry.setText(slider.getTextFromValue(slider.getMenuValue()), false);
     if (auto* lookAndFeel = dynamic_cast<look_and_feel::BaseLookAndFeel*>(&editor->getLookAndFeel()))
         entry.applyFontToAllText(lookAndFeel->getFont());
     const auto area = editor->getLocalArea(&slider, slider.getLocalBounds());

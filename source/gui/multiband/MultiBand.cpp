@@ -55,6 +55,27 @@ bool FrequencySlider::hitTest(int x, int)
     return near(getMinValue()) || near(getMaxValue());
 }
 
+void FrequencySlider::mouseDown(const juce::MouseEvent& e)
+{
+    if (e.mods.isPopupMenu())
+    {
+        const auto distanceTo = [&](double value) { return std::abs((double) e.position.x - getPositionOfValue(value)); };
+        menuThumb = distanceTo(getMinValue()) <= distanceTo(getMaxValue()) ? 1 : 2;
+    }
+    ControlSlider::mouseDown(e);
+}
+
+void FrequencySlider::setValueAsGesture(double newValue)
+{
+    const ScopedDragNotification gesture(*this);
+    if (menuThumb == 1)
+        setMinValue(newValue, juce::sendNotificationSync, true);
+    else
+        setMaxValue(newValue, juce::sendNotificationSync, true);
+    // The high crossover stays 1.5 times the low one, the one typed into leading.
+    applySpacingRule(menuThumb);
+}
+
 void FrequencySlider::applySpacingRule(int draggedThumb)
 {
     const double lo = getMinValue(), hi = getMaxValue();

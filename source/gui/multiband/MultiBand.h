@@ -34,6 +34,14 @@ public:
     /** Keeps the high crossover at least 1.5 times the low one while a thumb is dragged. */
     void applySpacingRule(int draggedThumb);
 
+    /** The right-click menu works on the thumb nearer the click (1: low, 2: high). */
+    void mouseDown(const juce::MouseEvent&) override;
+    void setValueAsGesture(double newValue) override;
+    double getMenuValue() override { return menuThumb == 1 ? getMinValue() : getMaxValue(); }
+    double getMenuDefault() override { return menuThumb == 1 ? defaultLow : defaultHigh; }
+    int menuThumb = 1;
+    double defaultLow = 800.0, defaultHigh = 8000.0;
+
     /** Where a crossover's frequency is written (thumb 1: low, 2: high), and its text. */
     juce::Rectangle<int> labelArea(int thumb);
     juce::String labelText(double value) const;

@@ -252,6 +252,41 @@ TEST_F(EditorControls, RightClickOffersTypingAValueInItsUnitAndAReset)
     EXPECT_NEAR(getParameter(processor, "Mix"), 0.3f, 1.0e-6f);
 }
 
+TEST_F(EditorControls, RightClickOnACrossoverTypesIntoTheNearerOne)
+{
+    showState("multiBand_1");
+    auto crossovers = get<components::FrequencySlider>("vorelChain_Frequency");
+    const auto rightClick = [&](double near) {
+        const juce::Point<float> at((float) crossovers->getPositionOfValue(near), (float) crossovers->getHeight() / 2.0f);
+        tg::peer::mouse(*crossovers, at, {});
+        tg::peer::mouse(*crossovers, at, juce::ModifierKeys::rightButtonModifier);
+        tg::peer::mouse(*crossovers, at, {});
+        EXPECT_TRUE(juce::PopupMenu::dismissAllActiveMenus());
+    };
+    struct Case
+    {
+        double near;
+        const char* typed;
+        float low, high;
+    };
+    const Case cases[] = {
+        { 8000.0, "5 kHz", 800.0f, 5000.0f },
+        { 800.0, "1k", 1000.0f, 5000.0f },
+        { 5000.0, "1200 Hz", 800.0f, 1200.0f }, // the high one pushes the low one down to keep 1.5 x
+    };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.typed);
+        rightClick(c.near);
+        ASSERT_TRUE(typeInto(*crossovers, c.typed));
+        EXPECT_NEAR(getParameter(processor, "Freq Low"), c.low, 0.5f);
+        EXPECT_NEAR(getParameter(processor, "Freq High"), c.high, 0.5f);
+    }
+    EXPECT_TRUE(ctrl('z'));
+    EXPECT_NEAR(getParameter(processor, "Freq High"), 5000.0f, 0.5f) << "one step, both crossovers";
+    EXPECT_NEAR(getParameter(processor, "Freq Low"), 1000.0f, 0.5f);
+}
+
 TEST_F(EditorControls, ABurstOfWheelNotchesIsOneUndoStep)
 {
     auto nyc = get<juce::Slider>("dryWetNYCompression_DryWetValue");
