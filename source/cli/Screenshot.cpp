@@ -2,6 +2,7 @@
 #include "cli/DemoLoop.h"
 #include "core/VorelAudioProcessor.h"
 #include "gui/displays/LevelMeter.h"
+#include "gui/displays/MeterReadouts.h"
 #include "gui/displays/SpectrumGraph.h"
 #include "gui/displays/WaveformGraph.h"
 #include "gui/framework/GUIDefinitionBase.h"
@@ -404,6 +405,12 @@ juce::Image renderEditor(const std::string& size, const std::string& state, doub
 
     if (waveform != nullptr)
         waveform->advance();
+    // The numbers over the meters hold what the loop reached.
+    for (const char* id : { "gainInput_PeakReadout", "gainOutput_PeakReadout" })
+        if (auto readout = definition->getComponent<zel::components::PeakReadout>(id))
+            readout->update();
+    if (auto reduction = definition->getComponent<zel::components::ReductionMeter>("vorelChain_ReductionMeter"))
+        reduction->update();
 
     // The band buttons follow the crossover thumbs (values whose listeners are told
     // asynchronously) at their next paint: paint, deliver the messages, paint again.

@@ -55,7 +55,9 @@ void ParametersTreeStateService::getState(juce::MemoryBlock& destination)
     if (valueTreeState == nullptr)
         return;
 
-    const auto state = valueTreeState->copyState();
+    auto state = valueTreeState->copyState();
+    if (writeExtras)
+        writeExtras(state);
     if (auto xml = state.createXml())
         juce::AudioProcessor::copyXmlToBinary(*xml, destination);
 }
@@ -77,6 +79,8 @@ void ParametersTreeStateService::setState(const void* data, int sizeInBytes)
     if (xml != nullptr && xml->getTagName().equalsIgnoreCase(valueTreeState->state.getType().toString()))
     {
         auto loaded = juce::ValueTree::fromXml(*xml);
+        if (readExtras)
+            readExtras(loaded);
         vorel::presets::removeNonFiniteValues(loaded);
         applyState(loaded, valueTreeState->state);
     }

@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -42,10 +43,16 @@ public:
     void clearAttachments();
     size_t getNumAttachments() const { return attachments.size(); }
 
-    /** The host blob: JUCE's binary form of the state tree's XML. */
+    /** The host blob: JUCE's binary form of the state tree's XML (with what `writeExtras` adds). */
     void getState(juce::MemoryBlock& destination);
-    /** Reads a host blob; anything that is not a blob of our tree is ignored. */
+    /** Reads a host blob; anything that is not a blob of our tree is ignored. `readExtras` takes
+        out what it added before the rest is merged into the live tree. */
     void setState(const void* data, int sizeInBytes);
+
+    /** What the host's project keeps beside the parameters (never a preset): added to a copy of
+        the state going to the host, and taken out of one coming back. */
+    std::function<void(juce::ValueTree&)> writeExtras;
+    std::function<void(juce::ValueTree&)> readExtras;
 
     /** Writes the state tree to a preset file. Returns false when the file could not be written;
         an existing file is only replaced once the new one is complete. */

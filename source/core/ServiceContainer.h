@@ -1,5 +1,6 @@
 #pragma once
 
+#include "core/CompareSlots.h"
 #include "core/ParametersTreeStateService.h"
 #include "presets/AppPropertiesService.h"
 #include "presets/PresetsFileService.h"
@@ -20,5 +21,7 @@ struct ServiceContainer
     std::shared_ptr<services::SpectrumBufferQueueService> spectrumQueue;
     std::shared_ptr<zel::services::AppPropertiesService> appProperties;
     std::shared_ptr<zel::services::PresetsFileService> presets;
+    /** A and B, kept with the host's project (set up with the parameters). */
+    std::shared_ptr<vorel::CompareSlots> compare;
 };
 } // namespace containers

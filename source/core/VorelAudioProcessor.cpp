@@ -25,6 +25,7 @@ VorelAudioProcessor::VorelAudioProcessor()
 
     bypassParameter = dynamic_cast<juce::AudioParameterBool*>(
         services->paramsService->getValueTreeState()->getParameter(juce::String(bypassParameterId)));
+    truePeakParameter = dynamic_cast<juce::AudioParameterBool*>(services->paramsService->getValueTreeState()->getParameter("True Peak"));
 }
 
 VorelAudioProcessor::~VorelAudioProcessor()
@@ -76,6 +77,8 @@ void VorelAudioProcessor::prepareToPlay(double sampleRate, int maximumExpectedSa
     bypassStep = 1.0f / (float) juce::jmax(1.0, std::ceil(getSampleRate() * bypassFadeSeconds));
     // Playback that starts with "Bypass" off starts with the input, not with a fade from the effect.
     bypassWeight = effectOn() ? 0.0f : 1.0f;
+    levelMatch.prepare(getSampleRate());
+    outputTruePeak.reset();
 }
 
 void VorelAudioProcessor::followLatency()
@@ -136,6 +139,8 @@ void VorelAudioProcessor::process(juce::AudioBuffer<float>& buffer, bool hostByp
             if (auto bpm = position->getBpm())
                 info.bpm = *bpm;
 
+    levelMatch.measureInput(buffer, info.numChannels, numSamples);
+
     // Longer blocks than prepared (or than the graph's limit) are run in slices that fit.
     const int sliceLength = preparedBlockSize > 0 ? preparedBlockSize : juce::jmin(numSamples, maximumSliceSamples);
     for (int start = 0; start < numSamples; start += sliceLength)
@@ -148,6 +153,11 @@ void VorelAudioProcessor::process(juce::AudioBuffer<float>& buffer, bool hostByp
         chain->process(slice, info);
         mixBypass(slice, info.numChannels, length, bypassed);
     }
+    // Last: matched to the input's loudness whatever the effect and the bypass did.
+    levelMatch.process(buffer, info.numChannels, numSamples);
+    // The output meter reads the true peak while "True Peak" is on.
+    if (truePeakParameter != nullptr && truePeakParameter->get())
+        outputTruePeak.process(buffer, info.numChannels, numSamples);
 }
 
 void VorelAudioProcessor::writeInputHistory(const juce::AudioBuffer<float>& slice, int numChannels, int numSamples) noexcept

@@ -2,6 +2,8 @@
 
 #include "core/PluginEvents.h"
 #include "core/ServiceContainer.h"
+#include "dsp/effects/LevelMatch.h"
+#include "dsp/effects/TruePeakMeter.h"
 #include "presets/FactoryPrograms.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -70,6 +72,13 @@ public:
     juce::AudioProcessorValueTreeState& getValueTreeState() const;
     const juce::String& getLastGuiState() const noexcept { return lastGuiState; }
 
+    /** Level-matched listening, switched by the editor (never saved, off in a new instance). */
+    effects::LevelMatch& getLevelMatch() noexcept { return levelMatch; }
+    /** The true peak of the output (measured while "True Peak" is on), for the output meter. */
+    effects::TruePeakMeter& getOutputTruePeak() noexcept { return outputTruePeak; }
+    /** True while "True Peak" is on. */
+    bool isTruePeakOn() const noexcept { return truePeakParameter != nullptr && truePeakParameter->get(); }
+
     /** Longest slice the graph is run with; longer host blocks are processed in pieces. */
     static constexpr int maximumSliceSamples = 4096;
 
@@ -100,6 +109,9 @@ private:
     int preparedBlockSize = 0;
     juce::AudioParameterBool* bypassParameter = nullptr;
     int currentProgram = 0;
+    juce::AudioParameterBool* truePeakParameter = nullptr;
+    effects::LevelMatch levelMatch;
+    effects::TruePeakMeter outputTruePeak;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR(VorelAudioProcessor)
 };

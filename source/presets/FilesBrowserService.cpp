@@ -7,12 +7,17 @@
 
 namespace zel::services
 {
-juce::String itemDisplayName(const juce::String& itemText, const juce::String& extension)
+juce::String itemSavedName(const juce::String& itemText, const juce::String& extension)
 {
     auto name = itemText.fromLastOccurrenceOf("/", false, false).fromLastOccurrenceOf("\\", false, false);
     if (extension.isNotEmpty() && name.contains(extension))
         name = name.upToLastOccurrenceOf(extension, false, false);
-    return name.toUpperCase();
+    return name;
+}
+
+juce::String itemDisplayName(const juce::String& itemText, const juce::String& extension)
+{
+    return itemSavedName(itemText, extension).toUpperCase();
 }
 
 void ensureDirectoryExists(const juce::File& folder)

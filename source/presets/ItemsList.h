@@ -23,4 +23,8 @@ struct ItemsList
     occurrence of the extension, in upper case ("/p/Bright Mix.qn" -> "BRIGHT MIX",
     "a.qn.qn" -> "A.QN", "No Preset" -> "NO PRESET"). */
 juce::String itemDisplayName(const juce::String& itemText, const juce::String& extension);
+
+/** The name of an item as it was saved: itemDisplayName without the change of case
+    ("/p/My Snap.qn" -> "My Snap"), so that names differing only in case stay apart. */
+juce::String itemSavedName(const juce::String& itemText, const juce::String& extension);
 } // namespace zel::services

@@ -99,8 +99,8 @@ TEST(Parameters, Texts)
     const Case cases[] = {
         { "Input Gain", -40.0f, "-inf" },       { "Input Gain", -39.5f, "-39.50 dB" }, { "Input Gain", 0.0f, "0.00 dB" },
         { "Output Gain", -40.0f, "-inf" },      { "Threshold", 0.0f, "0.00 dB" },      { "Threshold", -12.345f, "-12.35 dB" },
-        { "Presence", 0.001f, "0" },            { "Presence", 0.5f, "50" },            { "Presence", 0.999f, "99" },
-        { "Air", 0.357f, "35" },                { "Bypass", 1.0f, "Off" },             { "Bypass", 0.0f, "On" },
+        { "Presence", 0.001f, "0.0 dB" },       { "Presence", 0.5f, "+8.0 dB" },       { "Presence", 0.999f, "+12.0 dB" },
+        { "Air", 0.357f, "+6.3 dB" },           { "Bypass", 1.0f, "Off" },             { "Bypass", 0.0f, "On" },
         { "L/SC", 1.0f, "Soft Clipper" },       { "L/SC", 0.0f, "Limiter" },           { "Single/Multi", 1.0f, "Single Band" },
         { "Single/Multi", 0.0f, "Multi Band" }, { "Solo Button 1", 1.0f, "On" },       { "Mute Button 3", 0.0f, "Off" },
         { "Mix", 0.5f, "0.50" },                { "Freq Low", 800.0f, "800.0" },       { "Transient SB", -0.25f, "-0.25" },

@@ -64,28 +64,36 @@ inline void click(juce::Component& component)
 inline void drag(juce::Component& component, juce::Point<float> from, juce::Point<float> to,
                  juce::ModifierKeys extra = {})
 {
+    // Keys held during a drag reach JUCE as the window system's key state, not with the mouse.
+    const auto keysBefore = juce::ModifierKeys::currentModifiers;
+    juce::ModifierKeys::currentModifiers = keysBefore.withFlags(extra.withoutMouseButtons().getRawFlags());
     const juce::ModifierKeys held(juce::ModifierKeys::leftButtonModifier | extra.getRawFlags());
     mouse(component, from, extra);
     mouse(component, from, held);
     for (int step = 1; step <= 8; ++step)
         mouse(component, from + (to - from) * ((float) step / 8.0f), held);
     mouse(component, to, extra);
+    juce::ModifierKeys::currentModifiers = keysBefore.withoutFlags(juce::ModifierKeys::allKeyboardModifiers)
+                                               .withFlags(keysBefore.withoutMouseButtons().getRawFlags());
 }
 
 /** Turns the wheel by `notches` (positive: away from the user) over a point of the component. */
 inline void wheel(juce::Component& component, juce::Point<float> local, int notches)
 {
     mouse(component, local, {});
+    // Each notch at a time of its own: JUCE's sliders take two events of one time for a repeat.
+    static juce::int64 lastTime = 0;
     for (int i = 0; i < std::abs(notches); ++i)
     {
+        lastTime = juce::jmax(lastTime + 1, juce::Time::currentTimeMillis());
         juce::MouseWheelDetails details;
         details.deltaX = 0.0f;
         details.deltaY = (notches > 0 ? 50.0f : -50.0f) / 256.0f; // one notch, as JUCE reports it on X11
         details.isReversed = false;
         details.isSmooth = false;
         details.isInertial = false;
-        of(component).handleMouseWheel(juce::MouseInputSource::InputSourceType::mouse, inPeer(component, local),
-                                       juce::Time::currentTimeMillis(), details);
+        of(component).handleMouseWheel(juce::MouseInputSource::InputSourceType::mouse, inPeer(component, local), lastTime,
+                                       details);
     }
 }
 

@@ -33,8 +33,8 @@ const Expected catalogue[] = {
     { "Input Gain", "0.00 dB", true },   { "Mix", "1.00", true },            { "Transient MB 1", "0.00", true },
     { "Tail MB 1", "0.00", true },       { "Transient MB 2", "0.00", true }, { "Tail MB 2", "0.00", true },
     { "Transient MB 3", "0.00", true },  { "Tail MB 3", "0.00", true },      { "Transient SB", "0.00", true },
-    { "Tail SB", "0.00", true },         { "NYC", "0.00", true },            { "Presence", "0", true },
-    { "Air", "0", true },                { "Output Gain", "0.00 dB", true },
+    { "Tail SB", "0.00", true },         { "NYC", "0.00", true },            { "Presence", "0.0 dB", true },
+    { "Air", "0.0 dB", true },               { "Output Gain", "0.00 dB", true },
     // Added later, after all the others, so the ones above keep their places in hosts.
     { "Oversampling", "Off", true },     { "True Peak", "Off", true },
 };

@@ -417,9 +417,9 @@ void drawMeterFrame(Graphics& g, float w, float h, float s, int frame, bool numb
         const float tickX = numbersOnLeft ? barX - 6.0f * s : barX + barW + 3.0f * s;
         g.setColour(Colour(0xff3a3a3a));
         g.fillRect(Box(tickX, y - 0.5f * s, 3.0f * s, s));
-        const Box label = numbersOnLeft ? Box(barX - 30.0f * s, y - 5.0f * s, 22.0f * s, 10.0f * s)
-                                        : Box(barX + barW + 8.0f * s, y - 5.0f * s, 22.0f * s, 10.0f * s);
-        drawText(g, db == 0.0f ? "0" : juce::String((int) db), label, 7.5f * s, palette::dimText,
+        const Box label = numbersOnLeft ? Box(barX - 30.0f * s, y - 6.0f * s, 22.0f * s, 12.0f * s)
+                                        : Box(barX + barW + 8.0f * s, y - 6.0f * s, 22.0f * s, 12.0f * s);
+        drawText(g, db == 0.0f ? "0" : juce::String((int) db), label, 9.0f * s, palette::dimText,
                  numbersOnLeft ? juce::Justification::centredRight : juce::Justification::centredLeft, 0.0f);
     }
 
@@ -546,7 +546,7 @@ juce::Image drawButtonStrip(const std::string& name, const gui::layout::ImageSiz
             strokeGlyph(g, undoGlyph(full.reduced(w * 0.14f), name == "redo_button"), 1.4f * s,
                         pressed ? palette::accent : Colour(0xff8a8a8a));
         else if (name == "preset_save_button")
-            strokeGlyph(g, saveGlyph(full.reduced(w * 0.2f)), 1.3f * s, pressed ? palette::accent : Colour(0xff6a706b));
+            strokeGlyph(g, saveGlyph(full.reduced(w * 0.2f)), 1.3f * s, pressed ? palette::accent : Colour(0xff8a8a8a)); // 5:1
         else if (name == "info_button")
         {
             const Box r = full.reduced(2.0f * s, 2.0f * s);
@@ -574,7 +574,7 @@ juce::Image drawButtonStrip(const std::string& name, const gui::layout::ImageSiz
             g.setColour(bypassed ? palette::accentHot : Colour(0xff333333));
             g.fillEllipse(lamp);
             drawText(g, bypassed ? "ON" : "OFF", r.withTrimmedLeft(r.getHeight() * 0.9f).withTrimmedRight(r.getHeight() * 0.35f),
-                     8.0f * s, bypassed ? palette::accent : palette::caption);
+                     10.0f * s, bypassed ? palette::accent : palette::caption);
         }
         else if (name == "switch")
         {
@@ -610,7 +610,7 @@ juce::Image drawButtonStrip(const std::string& name, const gui::layout::ImageSiz
         else if (name == "oversampling_off" || name == "oversampling_2x" || name == "oversampling_4x" || name == "oversampling_8x")
             drawTextKey(g, w, h, s, state, name == "oversampling_off" ? "OFF" : juce::String(name.substr(13)).toUpperCase());
         else if (name == "true_peak")
-            drawTextKey(g, w, h, s, state, "ON");
+            drawTextKey(g, w, h, s, state, state == KeyState::on ? "ON" : "OFF"); // reads its state, as BYPASS does
         else if (name == "show_preset_folder" || name == "rescan")
         {
             // Same key size as the other option buttons, also where the control is larger.
@@ -702,10 +702,10 @@ juce::Image drawBackground(const Control& window, const std::string& size, float
     drawLogo(g, Box(24.0f * s, 20.0f * s, 30.0f * s, 24.0f * s), s);
     drawText(g, "VOREL", Box(56.0f * s, 14.0f * s, 120.0f * s, 34.0f * s), 21.0f * s, palette::text,
              juce::Justification::centredLeft, 0.12f);
-    drawText(g, "TRANSIENT SHAPER", Box(152.0f * s, 19.0f * s, 130.0f * s, 12.0f * s), 8.0f * s, palette::accent,
-             juce::Justification::centredLeft, 0.14f);
-    drawText(g, "QUELMAR", Box(152.0f * s, 31.0f * s, 130.0f * s, 12.0f * s), 8.0f * s, palette::dimText,
-             juce::Justification::centredLeft, 0.3f);
+    drawText(g, "TRANSIENT SHAPER", Box(152.0f * s, 16.0f * s, 140.0f * s, 15.0f * s), 10.0f * s, palette::accent,
+             juce::Justification::centredLeft, 0.06f);
+    drawText(g, "QUELMAR", Box(152.0f * s, 31.0f * s, 140.0f * s, 15.0f * s), 10.0f * s, palette::dimText,
+             juce::Justification::centredLeft, 0.2f);
 
     // Preset bar: a recessed rail that holds the arrows, the selector and the save button.
     const Box prev = toBox(boundsOf("vorelAudioProcessorEditor_PresetLeftButton", size));
@@ -717,7 +717,7 @@ juce::Image drawBackground(const Control& window, const std::string& size, float
     g.fillRoundedRectangle(rail, rail.getHeight() * 0.5f);
     g.setColour(palette::line);
     g.drawRoundedRectangle(rail.reduced(0.5f * s), rail.getHeight() * 0.5f, s);
-    drawText(g, "PRESET", Box(rail.getX() - 64.0f * s, rail.getY(), 56.0f * s, rail.getHeight()), 8.0f * s,
+    drawText(g, "PRESET", Box(rail.getX() - 80.0f * s, rail.getY(), 72.0f * s, rail.getHeight()), 11.0f * s,
              palette::caption, juce::Justification::centredRight, 0.14f);
 
     // The display well behind the waveform graph, the multi-band panel and the options.
@@ -750,15 +750,16 @@ juce::Image drawBackground(const Control& window, const std::string& size, float
             continue;
         const Box r = toBox(control.bounds.at(size));
         const juce::String caption(std::string(control.caption));
-        const float pt = 8.0f * s;
+        // 11 px type (8 pt) at 100 %: capitals 7 to 8 pixels tall.
+        const float pt = 11.0f * s;
         switch (control.strip)
         {
             case Strip::knob:
             {
                 const float ringR = r.getWidth() * knobStyleFor(std::string(control.image)).ring;
                 const bool big = control.image == "mix_knob";
-                const Box area(r.getX(), r.getCentreY() + ringR + 1.0f * s, r.getWidth(), 12.0f * s);
-                drawText(g, caption, area, big ? 9.0f * s : pt, big ? palette::text : palette::caption,
+                const Box area(r.getX() - 10.0f * s, r.getCentreY() + ringR + 1.0f * s, r.getWidth() + 20.0f * s, 16.0f * s);
+                drawText(g, caption, area, big ? 12.0f * s : pt, big ? palette::text : palette::caption,
                          juce::Justification::centredTop, 0.14f);
                 break;
             }
@@ -767,22 +768,23 @@ juce::Image drawBackground(const Control& window, const std::string& size, float
                 const auto bar = caption.indexOfChar('|');
                 if (bar >= 0)
                 {
-                    drawText(g, caption.substring(0, bar), Box(r.getCentreX() - 30.0f * s, r.getY() - 14.0f * s, 60.0f * s, 12.0f * s),
-                             8.0f * s, palette::caption, juce::Justification::centred, 0.08f);
-                    drawText(g, caption.substring(bar + 1), Box(r.getCentreX() - 30.0f * s, r.getBottom() + 2.0f * s, 60.0f * s, 12.0f * s),
-                             8.0f * s, palette::caption, juce::Justification::centred, 0.08f);
+                    drawText(g, caption.substring(0, bar), Box(r.getCentreX() - 35.0f * s, r.getY() - 17.0f * s, 70.0f * s, 16.0f * s),
+                             pt, palette::caption, juce::Justification::centred, 0.04f);
+                    drawText(g, caption.substring(bar + 1), Box(r.getCentreX() - 35.0f * s, r.getBottom() + 1.0f * s, 70.0f * s, 16.0f * s),
+                             pt, palette::caption, juce::Justification::centred, 0.04f);
                 }
                 else
-                    drawText(g, caption, Box(r.getX() - 10.0f * s, r.getY() - 15.0f * s, r.getWidth() + 20.0f * s, 12.0f * s),
-                             8.0f * s, palette::caption, juce::Justification::centred, 0.12f);
+                    drawText(g, caption, Box(r.getX() - 10.0f * s, r.getY() - 17.0f * s, r.getWidth() + 20.0f * s, 16.0f * s),
+                             pt, palette::caption, juce::Justification::centred, 0.12f);
                 break;
             }
             case Strip::line:
-                drawText(g, caption, Box(graph.getX() + 2.0f * s, 72.0f * s, 120.0f * s, 11.0f * s), pt, palette::caption,
+                drawText(g, caption, Box(graph.getX() + 2.0f * s, 70.0f * s, 160.0f * s, 16.0f * s), pt, palette::caption,
                          juce::Justification::centredLeft, 0.14f);
                 break;
             default:
-                drawText(g, caption, Box(r.getCentreX() - 30.0f * s, 72.0f * s, 60.0f * s, 11.0f * s), pt, palette::caption,
+                // Above the numbers that read the meters, which lie just above the meters.
+                drawText(g, caption, Box(r.getCentreX() - 35.0f * s, 50.0f * s, 70.0f * s, 16.0f * s), pt, palette::caption,
                          juce::Justification::centred, 0.14f);
                 break;
         }
@@ -803,7 +805,7 @@ juce::Image drawOptionsScreen(const Control& panel, const std::string& size, flo
     g.fillRoundedRectangle(Box(w, h), corner);
 
     // Title.
-    drawText(g, "OPTIONS", Box(26.0f * s, 12.0f * s, 200.0f * s, 16.0f * s), 9.0f * s, palette::accent,
+    drawText(g, "OPTIONS", Box(26.0f * s, 11.0f * s, 200.0f * s, 18.0f * s), 11.0f * s, palette::accent,
              juce::Justification::centredLeft, 0.2f);
     g.setColour(palette::line);
     g.fillRect(Box(26.0f * s, 34.0f * s, w - 52.0f * s, s));
@@ -826,19 +828,20 @@ juce::Image drawOptionsScreen(const Control& panel, const std::string& size, flo
     g.fillRect(Box(columnX - 24.0f * s, 48.0f * s, s, h - 72.0f * s));
     const Box link = toBox(gui::layout::find("vorelOptions_QuelmarURLButton")->bounds.at(size));
     drawText(g, "QUELMAR", Box(columnX, link.getY() - 3.0f * s, link.getX() - columnX - 6.0f * s, link.getHeight() + 6.0f * s),
-             8.0f * s, palette::caption, juce::Justification::centredRight, 0.3f);
-    drawText(g, "ABOUT VOREL", Box(columnX, link.getY() - 3.0f * s, 160.0f * s, link.getHeight() + 6.0f * s), 8.0f * s,
-             palette::dimText, juce::Justification::centredLeft, 0.14f);
+             10.0f * s, palette::caption, juce::Justification::centredRight, 0.06f);
+    drawText(g, "ABOUT VOREL", Box(columnX, link.getY() - 3.0f * s, 160.0f * s, link.getHeight() + 6.0f * s), 10.0f * s,
+             palette::dimText, juce::Justification::centredLeft, 0.06f);
 
     drawLogo(g, Box(columnX, 128.0f * s, 40.0f * s, 36.0f * s), s * 1.4f);
     drawText(g, "VOREL", Box(columnX + 46.0f * s, 120.0f * s, 200.0f * s, 48.0f * s), 30.0f * s, palette::text,
              juce::Justification::centredLeft, 0.12f);
-    drawText(g, juce::String(juce::CharPointer_UTF8("TRANSIENT SHAPER  \xc2\xb7  LIMITER  \xc2\xb7  CLIPPER")), Box(columnX, 172.0f * s, 240.0f * s, 14.0f * s),
-             6.5f * s, palette::accent, juce::Justification::centredLeft, 0.16f);
-    drawText(g, "Shape attacks and tails per band, glue with parallel", Box(columnX, 200.0f * s, 240.0f * s, 12.0f * s),
-             6.5f * s, palette::dimText, juce::Justification::centredLeft, 0.02f);
-    drawText(g, "compression, add air, and catch every peak.", Box(columnX, 212.0f * s, 240.0f * s, 12.0f * s), 6.5f * s,
-             palette::dimText, juce::Justification::centredLeft, 0.02f);
+    // Body text at 10 px or more at 100 %.
+    drawText(g, juce::String(juce::CharPointer_UTF8("TRANSIENT SHAPER  \xc2\xb7  LIMITER  \xc2\xb7  CLIPPER")), Box(columnX, 172.0f * s, 250.0f * s, 16.0f * s),
+             9.0f * s, palette::accent, juce::Justification::centredLeft, 0.08f);
+    const char* const lines[] = { "Shape attacks and tails per band,", "glue with parallel compression,", "add air, and catch every peak." };
+    for (int i = 0; i < 3; ++i)
+        drawText(g, lines[i], Box(columnX, (198.0f + 15.0f * (float) i) * s, 250.0f * s, 15.0f * s), 10.0f * s, palette::dimText,
+                 juce::Justification::centredLeft, 0.0f);
     return image;
 }
 

@@ -3,6 +3,8 @@
 #include "core/ParametersTreeStateService.h"
 #include "dsp/framework/Lanes.h"
 
+#include <cmath>
+
 namespace eq
 {
 AirPreset::AirPreset()
@@ -331,7 +333,16 @@ Air::~Air() = default;
 
 void Air::initialiseLeaf(juce::AudioProcessor& processor)
 {
-    auto attributes = juce::AudioParameterFloatAttributes().withStringFromValueFunction(textPercent);
+    // Hosts show and take the shelf's gain: g = 1 + 3 v, so 0..1 reads 0..+12.0 dB.
+    auto attributes = juce::AudioParameterFloatAttributes()
+                          .withStringFromValueFunction([](float value, int) {
+                              const auto db = 20.0f * std::log10(1.0f + 3.0f * juce::jlimit(0.0f, 1.0f, value));
+                              return (db >= 0.05f ? "+" : "") + juce::String(db, 1) + " dB";
+                          })
+                          .withValueFromStringFunction([](const juce::String& text) {
+                              const auto db = text.trim().replaceCharacter(0x2212, '-').getFloatValue();
+                              return juce::jlimit(0.0f, 1.0f, (std::pow(10.0f, db / 20.0f) - 1.0f) / 3.0f);
+                          });
     auto presence = std::make_unique<juce::AudioParameterFloat>(
         juce::ParameterID { presenceDefinition.id, 0 }, presenceDefinition.id,
         juce::NormalisableRange<float>(presenceDefinition.minimum, presenceDefinition.maximum, 0.0f, 1.0f),

@@ -82,6 +82,7 @@ void Gain::measure(const juce::AudioBuffer<float>& buffer, int numChannels, int 
 {
     for (int c = 0; c < numChannels; ++c)
         latestLevel = juce::jmax(latestLevel, (double) buffer.getMagnitude(c, 0, numSamples));
+    peakReadOut.publish((float) latestLevel);
 
     meterCountdown -= numSamples;
     if (meterCountdown < 0)

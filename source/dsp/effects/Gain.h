@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/framework/Dsp.h"
+#include "dsp/framework/LevelReadOut.h"
 
 #include <atomic>
 
@@ -22,6 +23,9 @@ public:
     double getPublishedLevel() const noexcept { return publishedLevel.load(std::memory_order_relaxed); }
 
     juce::AudioParameterFloat* getParameter() const noexcept { return gainParameter; }
+
+    /** The highest sample peak (linear) since the editor last asked, for its peak readout. */
+    zel::effects::LevelReadOut& getPeakReadOut() noexcept { return peakReadOut; }
 
     /** Hands the published level to a meter. */
     std::function<double()> getLevelReadOut() const
@@ -48,6 +52,7 @@ protected:
     double latestLevel = 0.0; // the peak since the last publication
     double lastPublishedLevel = 0.0;
     std::atomic<double> publishedLevel { 0.0 };
+    zel::effects::LevelReadOut peakReadOut;
     juce::dsp::Gain<float> gainProcessor;
     TextFunction valueToText;
 };

@@ -149,12 +149,6 @@ void Limiter::updateParameters()
     setTruePeak(truePeakParameter != nullptr && truePeakParameter->get());
 }
 
-float Limiter::takeLargestReductionDb() noexcept
-{
-    const float gain = publishedReduction.exchange(1.0f, std::memory_order_relaxed);
-    return gain < 1.0f ? -juce::Decibels::gainToDecibels(gain, -200.0f) : 0.0f;
-}
-
 bool Limiter::computeGains(float* levels, int numSamples) noexcept
 {
     const int targetsSize = (int) targets.size();
@@ -258,13 +252,6 @@ bool Limiter::computeGains(float* levels, int numSamples) noexcept
     releasedGain = r;
     releasedSum = sum;
 
-    if (smallest < 1.0f)
-    {
-        float published = publishedReduction.load(std::memory_order_relaxed);
-        while (smallest < published && ! publishedReduction.compare_exchange_weak(published, smallest, std::memory_order_relaxed))
-        {
-        }
-    }
     return ! unity;
 }
 
@@ -380,8 +367,12 @@ void Limiter::processChunk(float* const* channels, int numChannels, int numSampl
 
     // A gain of exactly 1 leaves the audio as it is.
     if (isActive() && computeGains(level, numSamples))
+    {
+        if (reductionReadOut != nullptr)
+            reductionReadOut->publish(-juce::Decibels::gainToDecibels(FVO::findMinimum(level, numSamples), -200.0f));
         for (int c = 0; c < numChannels; ++c)
             FVO::multiply(channels[c], level, numSamples);
+    }
 
     // In step with a sibling path that takes longer (the oversampled soft clipper).
     outputDelay.process(channels, numChannels, numSamples);

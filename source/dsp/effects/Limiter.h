@@ -2,8 +2,9 @@
 
 #include "dsp/effects/FixedDelay.h"
 #include "dsp/framework/Dsp.h"
+#include "dsp/framework/LevelReadOut.h"
 
-#include <atomic>
+#include <memory>
 #include <vector>
 
 namespace effects
@@ -49,8 +50,8 @@ public:
     /** How many values per sample the detector looks at now (1: the samples alone). */
     int getDetectorPhases() const noexcept { return activePhases; }
 
-    /** The largest gain reduction (dB, >= 0) applied since the last call; 0 when none. Any thread. */
-    float takeLargestReductionDb() noexcept;
+    /** Where the largest gain reduction of each block goes (in dB, positive), for the editor's meter. */
+    void setReductionReadOut(std::shared_ptr<zel::effects::LevelReadOut> readOut) noexcept { reductionReadOut = std::move(readOut); }
 
     /** Half the true-peak interpolator's length: the detector runs this many samples late, and
         the gain curve has as many samples less to fade in. */
@@ -106,8 +107,6 @@ private:
     float releaseCoefficient = 1.0f;
     long long sampleNumber = 0;      // samples the curve has taken in
     long long unitySince = 0;        // sample number from which every target was 1
-    float largestReduction = 1.0f;   // smallest gain since the read-out was last taken
-    std::atomic<float> publishedReduction { 1.0f };
 
     juce::AudioParameterBool* truePeakParameter = nullptr;
     bool truePeak = false;
@@ -122,5 +121,6 @@ private:
     std::vector<float> truePeakScratch; // 2D + block
     std::vector<float> truePeakSums;    // one phase's values over a chunk
     float lastTruePeak = 0.0f;           // the last stretch's peak of the chunk before
+    std::shared_ptr<zel::effects::LevelReadOut> reductionReadOut;
 };
 } // namespace effects

@@ -154,6 +154,15 @@ void SoftClipper::processLeaf(juce::AudioBuffer<float>& buffer, const ProcessorI
         auto& smoother = thresholdSmoothers[(size_t) c];
         float* samples = buffer.getWritePointer(c);
         int i = 0;
+        if (reductionReadOut != nullptr)
+        {
+            // Reduction at the peak, 20 log10(|x| / |clip(x)|), at the threshold the block ends on.
+            const auto peak = juce::FloatVectorOperations::findMinAndMax(samples, numSamples);
+            const float x = juce::jmax(-peak.getStart(), peak.getEnd());
+            const float y = clip(x, juce::Decibels::decibelsToGain(smoother.getTargetValue()));
+            if (y > 0.0f && x > y)
+                reductionReadOut->publish(20.0f * std::log10(x / y));
+        }
 
         // While the threshold glides, T = 10^(dB / 20) per sample.
         while (i < numSamples && smoother.isSmoothing())

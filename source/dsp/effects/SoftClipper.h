@@ -2,7 +2,9 @@
 
 #include "dsp/effects/FixedDelay.h"
 #include "dsp/framework/Dsp.h"
+#include "dsp/framework/LevelReadOut.h"
 
+#include <memory>
 #include <vector>
 
 namespace effects
@@ -52,6 +54,10 @@ public:
 
     int getDelaySamples() const noexcept { return delay.getDelay(); }
 
+    /** Where the largest gain reduction of each block goes (in dB, positive), for the editor's
+        meter. The curve rises with |x|, so the largest reduction is at the block's peak. */
+    void setReductionReadOut(std::shared_ptr<zel::effects::LevelReadOut> readOut) noexcept { reductionReadOut = std::move(readOut); }
+
 private:
     using Smoother = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Linear>;
 
@@ -65,5 +71,6 @@ private:
     double rampTime = 0.05;
     FixedDelay delay;
     std::vector<Smoother> thresholdSmoothers; // one per channel, in dB
+    std::shared_ptr<zel::effects::LevelReadOut> reductionReadOut;
 };
 } // namespace effects

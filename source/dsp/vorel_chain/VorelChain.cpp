@@ -202,14 +202,17 @@ std::shared_ptr<EffectsChain> VorelChain::makeLimiterChoice(int factor, int limi
     auto choice = std::make_shared<PathChoiceChain>(limiterOrSoftClipper.parameter);
     auto limiter = std::make_shared<effects::Limiter>(threshold.id, lookAheadSeconds, factor);
     limiter->setTruePeakParameter(truePeak);
+    limiter->setReductionReadOut(reductionReadOut);
 
     // The clipper itself takes no time; the ceiling behind it delays by the look-ahead, as the
     // limiter does, and with "True Peak" on uses it to hold the peaks the down-sampling filters
     // give back to the clipped harmonics.
     auto softClipper = std::make_shared<effects::SoftClipper>(threshold.id, 0.0f, factor);
+    softClipper->setReductionReadOut(reductionReadOut);
     auto ceiling = std::make_shared<effects::Limiter>(threshold.id, lookAheadSeconds, 1);
     ceiling->setTruePeakParameter(truePeak);
     ceiling->setActiveOnlyWithTruePeak(true);
+    ceiling->setReductionReadOut(reductionReadOut);
     auto clipperPath = std::make_shared<EffectsChain>();
     if (factor == 1)
     {

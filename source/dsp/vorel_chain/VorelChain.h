@@ -3,6 +3,7 @@
 #include "core/ParameterDefinition.h"
 #include "dsp/framework/DryWetChain.h"
 #include "dsp/framework/EffectsChain.h"
+#include "dsp/framework/LevelReadOut.h"
 #include "dsp/framework/OversampledChain.h"
 #include "dsp/framework/PathChoiceChain.h"
 #include "services/analysis/SpectrumBufferQueueService.h"
@@ -101,6 +102,8 @@ public:
     /** The oversampling filters' delay at the chosen factor, in samples at the host's rate (0 for
         Off, or before prepare). Adds to the look-ahead in the latency. */
     int getOversamplingLatency() const noexcept;
+    /** The largest gain reduction (dB) of the limiter or soft clipper since the editor last read it. */
+    std::shared_ptr<zel::effects::LevelReadOut> getReductionReadOut() const noexcept { return reductionReadOut; }
     /** The largest of those delays over every factor. */
     int getLargestOversamplingLatency() const noexcept;
 
@@ -141,6 +144,7 @@ private:
     /** The editor's controls this chain drives while an editor is open (message thread only). */
     struct GuiBindings;
     std::shared_ptr<GuiBindings> gui;
+    std::shared_ptr<zel::effects::LevelReadOut> reductionReadOut = std::make_shared<zel::effects::LevelReadOut>();
 
     double shownSampleRate = 44100.0;
     std::atomic<double> shownSampleRateAtomic { 44100.0 };

@@ -3,6 +3,7 @@
 #include "core/ParametersTreeStateService.h"
 #include "dsp/vorel_chain/VorelChain.h"
 #include "gui/controls/BaseButton.h"
+#include "gui/displays/MeterReadouts.h"
 #include "gui/displays/SpectrumGraph.h"
 #include "gui/framework/GUIDefinitionBase.h"
 #include "gui/listeners/Attachments.h"
@@ -84,6 +85,8 @@ void VorelChain::attachGui(std::shared_ptr<zel::GUIDefinitionBase>& guiDefinitio
             paramsService->addAttachment(std::make_shared<zel::listeners::BaseSliderAttachment>(*parameter, *thresholdSlider, undo));
     if (bindings->frequencySlider != nullptr)
     {
+        bindings->frequencySlider->defaultLow = frequencyLow.defaultValue;
+        bindings->frequencySlider->defaultHigh = frequencyHigh.defaultValue;
         if (auto* parameter = state->getParameter(frequencyLow.id))
             paramsService->addAttachment(std::make_shared<zel::listeners::MinValueSliderListener>(*parameter, bindings->frequencySlider, undo));
         if (auto* parameter = state->getParameter(frequencyHigh.id))
@@ -94,6 +97,9 @@ void VorelChain::attachGui(std::shared_ptr<zel::GUIDefinitionBase>& guiDefinitio
         bindButton(bindings->solo[band].get(), soloIds[band]);
         bindButton(bindings->mute[band].get(), muteIds[band]);
     }
+
+    if (auto meter = definition.getComponent<zel::components::ReductionMeter>("vorelChain_ReductionMeter"))
+        meter->takeReduction = [readOut = reductionReadOut] { return readOut->take(); };
 
     if (spectrum != nullptr)
     {

@@ -7,6 +7,7 @@
 #include "dsp/framework/DryWetChain.h"
 #include "gui/controls/BaseSlider.h"
 #include "gui/displays/LevelMeter.h"
+#include "gui/displays/MeterReadouts.h"
 #include "gui/framework/GUIDefinitionBase.h"
 #include "gui/listeners/Attachments.h"
 
@@ -27,10 +28,13 @@ void bindSlider(zel::services::ParametersTreeStateService* service, juce::Slider
 }
 
 void bindGain(effects::Gain& gain, zel::services::ParametersTreeStateService* service, zel::GUIDefinitionBase& definition,
-              const char* sliderId, const char* meterId, const juce::String& parameterId, float minimum, float maximum)
+              const char* sliderId, const char* meterId, const char* readoutId, const juce::String& parameterId, float minimum,
+              float maximum)
 {
     if (auto meter = definition.getComponent<zel::components::LevelMeter>(meterId))
         meter->levelSource = gain.getLevelReadOut();
+    if (auto readout = definition.getComponent<zel::components::PeakReadout>(readoutId))
+        readout->takePeak = [&gain] { return gain.getPeakReadOut().take(); };
     auto slider = definition.getComponent<zel::components::BaseSlider>(sliderId);
     bindSlider(service, slider.get(), parameterId, minimum, maximum);
 }
@@ -52,13 +56,15 @@ namespace effects
 void GainInput::attachGui(std::shared_ptr<zel::GUIDefinitionBase>& guiDefinition)
 {
     if (guiDefinition != nullptr)
-        bindGain(*this, paramsService.get(), *guiDefinition, "gainInput_Gain", "gainInput_LeftVolume", parameterId, minimum, maximum);
+        bindGain(*this, paramsService.get(), *guiDefinition, "gainInput_Gain", "gainInput_LeftVolume", "gainInput_PeakReadout", parameterId,
+                 minimum, maximum);
 }
 
 void GainOutput::attachGui(std::shared_ptr<zel::GUIDefinitionBase>& guiDefinition)
 {
     if (guiDefinition != nullptr)
-        bindGain(*this, paramsService.get(), *guiDefinition, "gainOutput_Gain", "gainOutput_RightVolume", parameterId, minimum, maximum);
+        bindGain(*this, paramsService.get(), *guiDefinition, "gainOutput_Gain", "gainOutput_RightVolume", "gainOutput_PeakReadout",
+                 parameterId, minimum, maximum);
 }
 
 void TransientShaper1::attachGui(std::shared_ptr<zel::GUIDefinitionBase>& guiDefinition)

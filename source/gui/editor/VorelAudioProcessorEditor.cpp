@@ -1,6 +1,8 @@
 #include "gui/editor/VorelAudioProcessorEditor.h"
 #include "core/VorelAudioProcessor.h"
 #include "dsp/vorel_chain/VorelChain.h"
+#include "gui/controls/CompareButtons.h"
+#include "gui/displays/MeterReadouts.h"
 #include "gui/editor/VorelGuiDefinition.h"
 #include "gui/layout/Layout.h"
 #include "gui/options/Options.h"
@@ -43,10 +45,6 @@ VorelAudioProcessorEditor::VorelAudioProcessorEditor(VorelAudioProcessor& owner,
     // changing the stored choice: on a larger screen the window opens at that size again.
     const auto stored = guiDefinition->editorSize;
     const auto area = freeScreenArea();
-    const auto fits = [area](const std::string& size) {
-        const auto& r = gui::layout::mainWindow[0].bounds.at(size);
-        return area.isEmpty() || (r.width <= area.getWidth() && r.height <= area.getHeight());
-    };
     if (! area.isEmpty())
         guiDefinition->editorSize = std::string(gui::layout::editorSizeThatFits(stored, area.getWidth(), area.getHeight()));
 
@@ -58,9 +56,23 @@ VorelAudioProcessorEditor::VorelAudioProcessorEditor(VorelAudioProcessor& owner,
         chain->attachGui(guiDefinition);
         chain->guiAttached = true;
     }
+    if (auto definition = std::dynamic_pointer_cast<gui::definitions::VorelGuiDefinition>(guiDefinition))
+        definition->controlsBound(*this);
+    if (auto button = guiDefinition->getComponent<zel::components::LevelMatchButton>("vorelAudioProcessorEditor_LevelMatchButton"))
+        button->levelMatch = &owner.getLevelMatch();
+    // With "True Peak" on, the output's number is its true peak.
+    if (auto readout = guiDefinition->getComponent<zel::components::PeakReadout>("gainOutput_PeakReadout"))
+    {
+        auto samplePeak = readout->takePeak;
+        readout->takePeak = [&owner, samplePeak] {
+            const float sample = samplePeak ? samplePeak() : 0.0f;
+            return owner.isTruePeakOn() ? owner.getOutputTruePeak().getReadOut().take() : sample;
+        };
+        readout->unit = [&owner] { return juce::String(owner.isTruePeakOn() ? "dBTP" : ""); };
+    }
 
     if (auto options = guiDefinition->getComponent<components::Options>("vorelAudioProcessorEditor_Options"))
-        options->getGuiDefinition()->showSizes(guiDefinition->editorSize, fits);
+        options->getGuiDefinition()->showSizes(guiDefinition->editorSize, [this](const std::string& size) { return fitsScreen(size); });
     guiDefinition->saveKeys(guiDefinition->editorSize == stored);
     chosenSize = guiDefinition->editorSize;
     laidOut = true;
@@ -70,6 +82,7 @@ VorelAudioProcessorEditor::VorelAudioProcessorEditor(VorelAudioProcessor& owner,
             chosenSize = size;
             showChosenSize();
             guiDefinition->saveEditorSize(size);
+            fitToScreen();
         };
     keepKeyboardFocusAway(*this);
     addMouseListener(&gestureEnds, true);
@@ -149,6 +162,69 @@ void VorelAudioProcessorEditor::showChosenSize()
     guiDefinition->apply();
 }
 
+juce::String VorelAudioProcessorEditor::Tooltips::getTipFor(juce::Component& component)
+{
+    if (juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown() || component.isCurrentlyBlockedByAnotherModalComponent())
+        return {};
+    if (auto* client = dynamic_cast<juce::TooltipClient*>(&component))
+        return client->getTooltip();
+    return {};
+}
+
+juce::Point<int> VorelAudioProcessorEditor::windowChrome() const
+{
+    auto* window = findParentComponentOfClass<juce::ResizableWindow>();
+    if (window == nullptr)
+        return {};
+    auto border = window->getContentComponentBorder();
+    if (auto* peer = window->getPeer())
+        if (const auto frame = peer->getFrameSizeIfPresent())
+            border = border.addedTo(*frame);
+    // The standalone app's notice ("Audio input is muted...") may appear at any time above the
+    // editor: room for it is kept.
+    const int notice = juce::JUCEApplicationBase::isStandaloneApp() ? 30 : 0;
+    return { border.getLeftAndRight(), border.getTopAndBottom() + notice };
+}
+
+bool VorelAudioProcessorEditor::fitsScreen(const std::string& size) const
+{
+    const auto area = freeScreenArea();
+    if (area.isEmpty() || ! zel::components::keys::isEditorSize(size))
+        return true;
+    const auto chrome = windowChrome();
+    const auto& r = gui::layout::mainWindow[0].bounds.at(size);
+    return r.width + chrome.x <= area.getWidth() && r.height + chrome.y <= area.getHeight();
+}
+
+void VorelAudioProcessorEditor::fitToScreen()
+{
+    if (! laidOut || guiDefinition == nullptr)
+        return;
+    // In a host's window the size was fitted to the screen when the editor opened; the standalone
+    // app's window adds its chrome, which is known only now.
+    auto* window = findParentComponentOfClass<juce::ResizableWindow>();
+    const auto area = freeScreenArea();
+    if (window != nullptr && ! area.isEmpty() && ! fitsScreen(chosenSize))
+    {
+        const auto chrome = windowChrome();
+        chosenSize = std::string(gui::layout::editorSizeThatFits(chosenSize, area.getWidth() - chrome.x, area.getHeight() - chrome.y));
+        showChosenSize();
+    }
+    if (auto options = guiDefinition->getComponent<components::Options>("vorelAudioProcessorEditor_Options"))
+        options->getGuiDefinition()->showSizes(chosenSize, [this](const std::string& size) { return fitsScreen(size); });
+
+    // The standalone app's window grows downwards and to the right when the editor does; keep
+    // all of it on the screen it is on.
+    if (window != nullptr && window->isOnDesktop())
+        if (auto* display = juce::Desktop::getInstance().getDisplays().getDisplayForRect(window->getScreenBounds()))
+        {
+            const auto bounds = window->getBounds();
+            const auto kept = bounds.constrainedWithin(display->userArea);
+            if (kept != bounds)
+                window->setBounds(kept);
+        }
+}
+
 void VorelAudioProcessorEditor::settleHistory()
 {
     if (auto definition = std::dynamic_pointer_cast<gui::definitions::VorelGuiDefinition>(guiDefinition))
@@ -190,4 +266,5 @@ void VorelAudioProcessorEditor::parentHierarchyChanged()
     keysFrom = top != this ? top : nullptr;
     if (keysFrom != nullptr)
         keysFrom->addKeyListener(&windowKeys);
+    fitToScreen();
 }

@@ -72,6 +72,26 @@ private:
         VorelAudioProcessorEditor& owner;
     };
 
+    /** The tooltips of the window. JUCE's own show only while the process has the keyboard focus,
+        which an editor embedded in a host's window (an LV2 host's) gets only after a first click;
+        these show on hover whatever window has the focus. */
+    struct Tooltips : juce::TooltipWindow
+    {
+        using juce::TooltipWindow::TooltipWindow;
+        juce::String getTipFor(juce::Component& component) override;
+    };
+
+    /** What a window around the editor adds to its size: the standalone app's title bar and
+        borders, and the notice it shows above the editor while the input is muted. Nothing for a
+        host's window. */
+    juce::Point<int> windowChrome() const;
+    /** True when the window at `size`, with its chrome, fits the screen's free area. */
+    bool fitsScreen(const std::string& size) const;
+    /** Shows a smaller size when the chosen one with the window's chrome would not fit, marks
+        the sizes that don't on the options panel, and moves the standalone app's window back
+        onto the screen. */
+    void fitToScreen();
+
     void settleHistory();
     /** Shows the chosen size at the host's scale: picks the artwork, applies it and sets the
         transform for the rest. */
@@ -83,7 +103,7 @@ private:
     std::shared_ptr<managers::VorelChain> chain;
     std::shared_ptr<containers::ServiceContainer> services;
     std::shared_ptr<zel::components::GUIDefinitionBase> guiDefinition;
-    juce::TooltipWindow tooltipWindow { this, 700 };
+    Tooltips tooltipWindow { this, 700 };
     WindowKeys windowKeys { *this };
     GestureEnds gestureEnds { *this };
     juce::Component::SafePointer<juce::Component> keysFrom;

@@ -2,7 +2,9 @@
 #include "core/DataFolders.h"
 #include "gui/controls/BaseButton.h"
 #include "gui/controls/BaseSlider.h"
+#include "gui/controls/CompareButtons.h"
 #include "gui/displays/LevelMeter.h"
+#include "gui/displays/MeterReadouts.h"
 #include "gui/displays/SpectrumGraph.h"
 #include "gui/displays/WaveformGraph.h"
 #include "gui/framework/ComponentActions.h"
@@ -25,15 +27,15 @@ juce::URL manualUrl()
 const std::vector<Tooltip>& controlTooltips()
 {
     static const std::vector<Tooltip> table {
-        { "gainInput_Gain", "Input gain, before all processing (Shift: fine)" },
-        { "gainOutput_Gain", "Output gain, after all processing (Shift: fine)" },
+        { "gainInput_Gain", "Input gain, before all processing" },
+        { "gainOutput_Gain", "Output gain, after all processing" },
         { "dryWetNYCompression_DryWetValue", "Parallel compression mixed in" },
         { "air_Presence", "Presence: high shelf around 4 kHz" },
         { "air_air", "Air: high shelf around 10 kHz" },
         { "dryWetGlobal_DryWetValue", "Mix: dry/wet balance of the whole effect" },
         { "vorelChain_SplitOrSingleBand", "One band of shaping, or three" },
         { "vorelChain_LimiterOrSoftClipper", "Limiter or soft clipper at the threshold" },
-        { "vorelChain_Threshold", "Threshold: click or drag in the display. The wheel zooms the waveform" },
+        { "vorelChain_Threshold", "Threshold: drag the line. The wheel zooms the waveform" },
         { "transientShaperSingle_Attack", "Attack: up brings out the hit, down softens it" },
         { "transientShaperSingle_Tail", "Tail: up brings out what follows the hit, down shortens it" },
         { "transientShaper1_Attack", "Low band attack: up brings out the hit, down softens it" },
@@ -51,6 +53,10 @@ const std::vector<Tooltip>& controlTooltips()
         { "vorelAudioProcessorEditor_PresetLeftButton", "Previous preset" },
         { "vorelAudioProcessorEditor_UndoButton", "Undo (Ctrl+Z)" },
         { "vorelAudioProcessorEditor_RedoButton", "Redo (Ctrl+Shift+Z)" },
+        { "vorelAudioProcessorEditor_CompareButton", "A/B: switch between two complete settings, both kept with the project" },
+        { "vorelAudioProcessorEditor_CompareCopyButton", "Copy the settings shown into the other slot of A/B" },
+        { "vorelAudioProcessorEditor_LevelMatchButton",
+          "Level-matched listening: the output at the input's loudness, to judge the shape and not the level. Never saved" },
         { "vorelChain_Frequency", "Crossovers: drag a handle" },
         { "vorelChain_Solo1", "Solo the low band" },
         { "vorelChain_Solo2", "Solo the mid band" },
@@ -64,9 +70,28 @@ const std::vector<Tooltip>& controlTooltips()
         { "vorelOptions_PresetFolderButton", "Open the preset folder" },
         { "vorelOptions_RescanButton", "Rescan the preset folders" },
         { "vorelOptions_QuelmarURLButton", "About Vorel, in the manual" },
+        { "vorelOptions_AboutLinkText", "About Vorel, in the manual" },
         { "vorelOptions_CloseButton", "Close the options" },
     };
     return table;
+}
+
+zel::components::ValueText valueTextFor(const std::string& id)
+{
+    using zel::components::ValueText;
+    if (id == "gainInput_Gain" || id == "gainOutput_Gain")
+        return ValueText::decibels(-40.0); // the bottom of the range is silence
+    if (id == "vorelChain_Threshold")
+        return ValueText::decibels();
+    if (id == "air_Presence" || id == "air_air")
+        return ValueText::shelfDecibels(4.0);
+    if (id == "dryWetGlobal_DryWetValue" || id == "dryWetNYCompression_DryWetValue")
+        return ValueText::percent();
+    if (id.rfind("transientShaper", 0) == 0)
+        return ValueText::signedPercent();
+    if (id == "vorelChain_Frequency")
+        return ValueText::hertz();
+    return {};
 }
 
 HistoryButtons::HistoryButtons(std::shared_ptr<juce::UndoManager> historyToUse, std::shared_ptr<juce::Button> undo,
@@ -88,7 +113,8 @@ void HistoryButtons::refresh()
 {
     const auto show = [](juce::Button& button, bool possible) {
         button.setEnabled(possible);
-        button.setAlpha(possible ? 1.0f : 0.35f);
+        // Dimmed, the arrow still reads at 3:1 on the background.
+        button.setAlpha(possible ? 1.0f : 0.7f);
     };
     show(*undoButton, history != nullptr && history->canUndo());
     show(*redoButton, history != nullptr && history->canRedo());
@@ -98,13 +124,17 @@ InformationLabelListener::~InformationLabelListener()
 {
     for (auto& [slider, name] : watched)
         if (slider != nullptr)
+        {
             slider->removeMouseListener(this);
+            slider->removeListener(this);
+        }
 }
 
 void InformationLabelListener::watch(juce::Slider& slider, juce::String name)
 {
     watched.emplace_back(&slider, std::move(name));
     slider.addMouseListener(this, false);
+    slider.addListener(this);
 }
 
 juce::String InformationLabelListener::textFor(const juce::Component* component) const
@@ -117,8 +147,15 @@ juce::String InformationLabelListener::textFor(const juce::Component* component)
 
 void InformationLabelListener::show(const juce::MouseEvent& event)
 {
+    shown = event.eventComponent;
     if (label != nullptr)
         label->setText(textFor(event.eventComponent), juce::dontSendNotification);
+}
+
+void InformationLabelListener::sliderValueChanged(juce::Slider* slider)
+{
+    if (label != nullptr && slider != nullptr && slider == shown.getComponent())
+        label->setText(textFor(slider), juce::dontSendNotification);
 }
 
 void InformationLabelListener::mouseEnter(const juce::MouseEvent& event) { show(event); }
@@ -128,6 +165,7 @@ void InformationLabelListener::mouseWheelMove(const juce::MouseEvent& event, con
 
 void InformationLabelListener::mouseExit(const juce::MouseEvent&)
 {
+    shown = nullptr;
     if (label != nullptr)
         label->setText({}, juce::dontSendNotification);
 }
@@ -175,6 +213,8 @@ VorelGuiDefinition::~VorelGuiDefinition()
     multiBandMouseListener.reset();
     informationListener.reset();
     historyButtons.reset();
+    if (services != nullptr && services->compare != nullptr)
+        services->compare->onChange = nullptr;
     services.reset();
 }
 
@@ -204,28 +244,26 @@ void VorelGuiDefinition::buildLayout(std::shared_ptr<juce::Component> editor)
         for (int i = 0; i < 3; ++i)
         {
             const auto& b = r.at(sizes[i]);
-            editorDefinition->addPlacement(sizes[i], b.x, b.y, b.width, b.height);
+            // Only the size: where the window lies is its container's business (the standalone
+            // app puts it below its muted-input notice).
+            editorDefinition->addSize(sizes[i], b.width, b.height);
             editorDefinition->addLookAndFeel(sizes[i], lookAndFeels[i]);
             editorDefinition->addImages({ { sizes[i], keys::black } });
         }
         addDefinition("VorelAudioProcessorEditor", editorDefinition);
     }
 
-    const auto knob = [&](const char* id, bool fine, bool popup) {
-        auto slider = std::make_shared<BaseSlider>(fine);
-        if (popup)
-            slider->setPopupDisplayEnabled(true, false, nullptr, 2000);
-        else
-            slider->setPopupDisplayEnabled(false, false, nullptr, 2000);
+    const auto knob = [&](const char* id) {
+        auto slider = std::make_shared<BaseSlider>();
         addDefinition(id, layout::defineControl(row(id), slider, dataFolder));
         return slider;
     };
-    auto inputGain = knob("gainInput_Gain", true, true);
-    auto outputGain = knob("gainOutput_Gain", true, true);
-    auto nyc = knob("dryWetNYCompression_DryWetValue", true, false);
-    auto presence = knob("air_Presence", false, false);
-    auto air = knob("air_air", false, false);
-    auto mix = knob("dryWetGlobal_DryWetValue", false, false);
+    auto inputGain = knob("gainInput_Gain");
+    auto outputGain = knob("gainOutput_Gain");
+    auto nyc = knob("dryWetNYCompression_DryWetValue");
+    auto presence = knob("air_Presence");
+    auto air = knob("air_air");
+    auto mix = knob("dryWetGlobal_DryWetValue");
 
     auto limiterSwitch = std::make_shared<BaseBool>();
     limiterSwitch->threeFrames = false;
@@ -235,6 +273,13 @@ void VorelGuiDefinition::buildLayout(std::shared_ptr<juce::Component> editor)
     bandSwitch->threeFrames = false;
     bandSwitch->setToggleState(true, juce::dontSendNotification);
     addDefinition("vorelChain_SplitOrSingleBand", layout::defineControl(row("vorelChain_SplitOrSingleBand"), bandSwitch, dataFolder));
+
+    auto inputPeak = std::make_shared<PeakReadout>();
+    auto outputPeak = std::make_shared<PeakReadout>();
+    auto reduction = std::make_shared<ReductionMeter>();
+    addDefinition("gainInput_PeakReadout", layout::defineControl(row("gainInput_PeakReadout"), inputPeak, dataFolder));
+    addDefinition("gainOutput_PeakReadout", layout::defineControl(row("gainOutput_PeakReadout"), outputPeak, dataFolder));
+    addDefinition("vorelChain_ReductionMeter", layout::defineControl(row("vorelChain_ReductionMeter"), reduction, dataFolder));
 
     auto inputMeter = std::make_shared<LevelMeter>(layout::meterTopFrame);
     auto outputMeter = std::make_shared<LevelMeter>(layout::meterTopFrame);
@@ -246,7 +291,7 @@ void VorelGuiDefinition::buildLayout(std::shared_ptr<juce::Component> editor)
     addDefinition("vorelChain_Threshold", thresholdDefinition);
 
     const auto linear = [&](const char* id) {
-        auto slider = std::make_shared<LinearSlider>(juce::Slider::LinearVertical, true);
+        auto slider = std::make_shared<LinearSlider>(juce::Slider::LinearVertical);
         auto definition = layout::defineControl(row(id), slider, dataFolder);
         addDefinition(id, definition);
         return std::make_pair(slider, definition);
@@ -323,6 +368,24 @@ void VorelGuiDefinition::buildLayout(std::shared_ptr<juce::Component> editor)
         services != nullptr && services->paramsService != nullptr ? services->paramsService->getUndoManager() : nullptr,
         undoButton, redoButton);
 
+    // A/B: the buttons repaint when the slots change, whoever changed them (a click, undo, the host).
+    auto levelMatch = std::make_shared<LevelMatchButton>();
+    addDefinition("vorelAudioProcessorEditor_LevelMatchButton",
+                  layout::defineControl(row("vorelAudioProcessorEditor_LevelMatchButton"), levelMatch, dataFolder));
+    auto compareSlots = services != nullptr ? services->compare : nullptr;
+    auto compare = std::make_shared<CompareButton>(compareSlots, false);
+    auto compareCopy = std::make_shared<CompareButton>(compareSlots, true);
+    addDefinition("vorelAudioProcessorEditor_CompareButton", layout::defineControl(row("vorelAudioProcessorEditor_CompareButton"), compare, dataFolder));
+    addDefinition("vorelAudioProcessorEditor_CompareCopyButton",
+                  layout::defineControl(row("vorelAudioProcessorEditor_CompareCopyButton"), compareCopy, dataFolder));
+    if (compareSlots != nullptr)
+        compareSlots->onChange = [safeCompare = juce::Component::SafePointer<juce::Component>(compare.get()),
+                                  safeCopy = juce::Component::SafePointer<juce::Component>(compareCopy.get())] {
+            for (auto* button : { safeCompare.getComponent(), safeCopy.getComponent() })
+                if (button != nullptr)
+                    button->repaint();
+        };
+
     auto label = std::make_shared<juce::Label>("vorelAudioProcessorEditor_InformationLabel", "");
     label->setJustificationType(juce::Justification::centredRight);
     label->setInterceptsMouseClicks(false, false);
@@ -393,9 +456,11 @@ void VorelGuiDefinition::buildLayout(std::shared_ptr<juce::Component> editor)
         }
     }
 
-    // Presets: attaching rescans and fills the combo box.
+    // Presets: attaching rescans and fills the combo box, which then marks changes to the settings.
     if (presets != nullptr)
         presets->setComponent(comboBox);
+    if (services != nullptr && services->paramsService != nullptr)
+        comboBox->watchState(services->paramsService->getValueTreeState());
 
     // Child screens.
     auto multiBandScreen = multiBand->getGuiDefinition();
@@ -413,7 +478,8 @@ void VorelGuiDefinition::buildLayout(std::shared_ptr<juce::Component> editor)
              waveform.get(), inputGain.get(), outputGain.get(), nyc.get(), presence.get(), air.get(), limiterSwitch.get(),
              bandSwitch.get(), mix.get(), inputMeter.get(), outputMeter.get(), threshold.get(), singleAttack.first.get(),
              singleTail.first.get(), comboBox.get(), bypass.get(), settings.get(), info.get(), save.get(), next.get(),
-             previous.get(), undoButton.get(), redoButton.get(), label.get() })
+             previous.get(), undoButton.get(), redoButton.get(), label.get(), inputPeak.get(), outputPeak.get(), reduction.get(),
+             compare.get(), compareCopy.get(), levelMatch.get() })
         editor->addAndMakeVisible(*component);
     for (juce::Component* component : std::initializer_list<juce::Component*> {
              options.get(), multiBand.get(), bandAttack[0].first.get(), bandTail[0].first.get(), bandAttack[1].first.get(),
@@ -460,6 +526,147 @@ void VorelGuiDefinition::redo()
         undoManager->redo();
     if (historyButtons != nullptr)
         historyButtons->refresh();
+}
+
+namespace
+{
+/** The ids of the knobs and sliders that have a value of their own. */
+const char* const valueControls[] = { "gainInput_Gain", "gainOutput_Gain", "dryWetNYCompression_DryWetValue", "air_Presence",
+                                      "air_air", "dryWetGlobal_DryWetValue", "vorelChain_Threshold",
+                                      "transientShaperSingle_Attack", "transientShaperSingle_Tail", "transientShaper1_Attack",
+                                      "transientShaper1_Tail", "transientShaper2_Attack", "transientShaper2_Tail",
+                                      "transientShaper3_Attack", "transientShaper3_Tail" };
+} // namespace
+
+void VorelGuiDefinition::controlsBound(juce::AudioProcessorEditor& editor)
+{
+    processorEditor = &editor;
+    const std::weak_ptr<GUIDefinitionBase> self = weak_from_this();
+    for (const char* id : valueControls)
+    {
+        auto slider = getComponent<ControlSlider>(id);
+        if (slider == nullptr)
+            continue;
+        slider->setValueText(valueTextFor(id));
+        // The value in its unit beside the control while the mouse is over it or drags it; the
+        // threshold line carries its own.
+        if (dynamic_cast<ThresholdSlider*>(slider.get()) == nullptr)
+            slider->setPopupDisplayEnabled(true, true, &editor, 1500);
+        slider->onContextMenu = [self](ControlSlider& control, const juce::MouseEvent&) {
+            if (auto definition = std::dynamic_pointer_cast<VorelGuiDefinition>(self.lock()))
+                definition->controlMenu(control).showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&control));
+        };
+    }
+    // The crossovers: the menu of the thumb the right-click was nearer.
+    if (auto crossovers = getComponent<FrequencySlider>("vorelChain_Frequency"))
+    {
+        crossovers->setValueText(valueTextFor("vorelChain_Frequency"));
+        crossovers->onContextMenu = [self](ControlSlider& control, const juce::MouseEvent&) {
+            if (auto definition = std::dynamic_pointer_cast<VorelGuiDefinition>(self.lock()))
+                definition->controlMenu(control).showMenuAsync(juce::PopupMenu::Options().withTargetComponent(&control));
+        };
+    }
+    if (informationListener != nullptr)
+        for (const char* id : valueControls)
+            if (auto slider = getComponent<juce::Slider>(id))
+                informationListener->sliderValueChanged(slider.get());
+}
+
+juce::PopupMenu VorelGuiDefinition::controlMenu(ControlSlider& slider)
+{
+    juce::PopupMenu menu;
+    juce::Component::SafePointer<ControlSlider> safe(&slider);
+    const std::weak_ptr<GUIDefinitionBase> self = weak_from_this();
+    menu.addItem(juce::String::fromUTF8("Type a value\u2026"), [safe, self] {
+        if (auto definition = std::dynamic_pointer_cast<VorelGuiDefinition>(self.lock()); definition != nullptr && safe != nullptr)
+            definition->typeValue(*safe);
+    });
+    menu.addItem("Reset", slider.isDoubleClickReturnEnabled(), false, [safe] {
+        if (safe != nullptr)
+            safe->setValueAsGesture(safe->getMenuDefault());
+    });
+
+    // The host's own items for the parameter (VST3 hosts offer automation and MIDI learn here).
+    if (processorEditor != nullptr && slider.parameter != nullptr)
+        if (auto* host = processorEditor->getHostContext())
+            if (auto hostMenu = host->getContextMenuForParameter(slider.parameter))
+            {
+                auto items = hostMenu->getEquivalentPopupMenu();
+                if (items.getNumItems() > 0)
+                {
+                    menu.addSeparator();
+                    for (juce::PopupMenu::MenuItemIterator it(items); it.next();)
+                        menu.addItem(it.getItem());
+                }
+            }
+    return menu;
+}
+
+void VorelGuiDefinition::typeValue(ControlSlider& slider)
+{
+    auto* editor = processorEditor;
+    if (editor == nullptr)
+        return;
+    if (valueEntry == nullptr)
+    {
+        valueEntry = std::make_shared<juce::TextEditor>("valueEntry");
+        valueEntry->setJustification(juce::Justification::centred);
+        valueEntry->setSelectAllWhenFocused(true);
+        valueEntry->setColour(juce::TextEditor::backgroundColourId, juce::Colour(look_and_feel::BaseLookAndFeel::Colours::body));
+        valueEntry->setColour(juce::TextEditor::textColourId, juce::Colour(look_and_feel::BaseLookAndFeel::Colours::labelText));
+        valueEntry->setColour(juce::TextEditor::highlightColourId, juce::Colour(look_and_feel::BaseLookAndFeel::Colours::highlight));
+        editor->addChildComponent(*valueEntry);
+        const std::weak_ptr<GUIDefinitionBase> self = weak_from_this();
+        const auto close = [self] {
+            if (auto definition = std::dynamic_pointer_cast<VorelGuiDefinition>(self.lock()); definition != nullptr && definition->valueEntry)
+            {
+                auto& entry = *definition->valueEntry;
+                entry.setVisible(false);
+                entry.setWantsKeyboardFocus(false);
+                definition->entrySlider = nullptr;
+            }
+        };
+        valueEntry->onEscapeKey = close;
+        valueEntry->onFocusLost = close;
+        valueEntry->onReturnKey = [self, close] {
+            auto definition = std::dynamic_pointer_cast<VorelGuiDefinition>(self.lock());
+            if (definition == nullptr || definition->valueEntry == nullptr)
+                return;
+            auto& entry = *definition->valueEntry;
+            auto* target = definition->entrySlider.getComponent();
+            const auto value = target != nullptr ? target->valueForTypedText(entry.getText()) : std::nullopt;
+            if (target != nullptr && ! value)
+            {
+                // Not a value: the field stays open with the text selected, outlined in red.
+                entry.setColour(juce::TextEditor::outlineColourId, juce::Colour(0xffe0453a));
+                entry.setColour(juce::TextEditor::focusedOutlineColourId, juce::Colour(0xffe0453a));
+                entry.setTooltip("Not a value: type a number, with or without its unit");
+                entry.selectAll();
+                return;
+            }
+            if (target != nullptr)
+                target->setValueAsGesture(juce::jlimit(target->getMinimum(), target->getMaximum(), *value));
+            close();
+        };
+    }
+
+    entrySlider = &slider;
+    auto& entry = *valueEntry;
+    entry.setColour(juce::TextEditor::outlineColourId, juce::Colour(look_and_feel::BaseLookAndFeel::Colours::text));
+    entry.setColour(juce::TextEditor::focusedOutlineColourId, juce::Colour(look_and_feel::BaseLookAndFeel::Colours::labelText));
+    entry.setTooltip("Type a value and press Return; Escape cancels");
+    entry.setText(slider.getTextFromValue(slider.getMenuValue()), false);
+    if (auto* lookAndFeel = dynamic_cast<look_and_feel::BaseLookAndFeel*>(&editor->getLookAndFeel()))
+        entry.applyFontToAllText(lookAndFeel->getFont());
+    const auto area = editor->getLocalArea(&slider, slider.getLocalBounds());
+    const int height = juce::roundToInt(entry.getFont().getHeight() * 1.8f);
+    const int width = juce::jmax(area.getWidth(), height * 5);
+    entry.setBounds(juce::Rectangle<int>(width, height).withCentre(area.getCentre()).constrainedWithin(editor->getLocalBounds()));
+    entry.setWantsKeyboardFocus(true);
+    entry.setVisible(true);
+    entry.toFront(false);
+    entry.grabKeyboardFocus();
+    entry.selectAll();
 }
 
 void VorelGuiDefinition::layoutBuilt(std::shared_ptr<juce::Component> editor)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "core/ServiceContainer.h"
+#include "gui/controls/BaseSlider.h"
 #include "gui/framework/GUIDefinitionBase.h"
 
 #include <functional>
@@ -31,6 +32,18 @@ public:
         the undo step that is open (the gesture they belong to). */
     void settleHistory();
 
+    /** Gives the bound knobs and sliders their units, value bubbles and right-click menus. Called
+        once the chain has bound the controls to their parameters (which gives them the
+        parameters' own texts first). */
+    void controlsBound(juce::AudioProcessorEditor& editor);
+
+    /** The menu a right-click on a knob or slider opens: "Type a value...", "Reset", and the
+        host's own items for the control's parameter where the host offers them. */
+    juce::PopupMenu controlMenu(zel::components::ControlSlider& slider);
+    /** Opens the field in which a value is typed for `slider`, over the control. */
+    void typeValue(zel::components::ControlSlider& slider);
+    std::shared_ptr<juce::TextEditor> valueEntry;
+
     /** Hands the size the user picked to `onEditorSizeChosen` (the editor, which draws it at the
         host's scale) when set, else takes it as it is. */
     void chooseEditorSize(const std::string& size) override;
@@ -43,7 +56,14 @@ public:
     std::function<void(bool)> setMultiBandListenerActive;
     std::shared_ptr<InformationLabelListener> informationListener;
     std::shared_ptr<HistoryButtons> historyButtons;
+
+private:
+    juce::AudioProcessorEditor* processorEditor = nullptr;
+    juce::Component::SafePointer<zel::components::ControlSlider> entrySlider;
 };
+
+/** The unit each knob and slider shows its value in and reads a typed one in, by component id. */
+zel::components::ValueText valueTextFor(const std::string& id);
 
 /** Enables the undo and redo buttons only while there is something to undo or redo, and dims
     them otherwise. */
@@ -64,7 +84,7 @@ private:
 
 /** Shows the name and value of the control under the mouse in the information label, so that
     knobs without a value popup can be read too. */
-class InformationLabelListener : public juce::MouseListener
+class InformationLabelListener : public juce::MouseListener, public juce::Slider::Listener
 {
 public:
     explicit InformationLabelListener(std::shared_ptr<juce::Label> labelToUse) : label(std::move(labelToUse)) {}
@@ -78,6 +98,9 @@ public:
     void mouseDrag(const juce::MouseEvent&) override;
     void mouseUp(const juce::MouseEvent&) override;
     void mouseWheelMove(const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    /** Keeps the line up to date while the shown control's value changes in any way (undo, redo,
+        automation, a typed value). */
+    void sliderValueChanged(juce::Slider*) override;
 
     /** The text shown for a slider, empty for anything not watched. */
     juce::String textFor(const juce::Component* component) const;
@@ -87,6 +110,7 @@ private:
 
     std::shared_ptr<juce::Label> label;
     std::vector<std::pair<juce::Component::SafePointer<juce::Slider>, juce::String>> watched;
+    juce::Component::SafePointer<juce::Component> shown;
 };
 
 /** The product manual, a local page in the shared data folder. */

@@ -87,6 +87,8 @@ inline constexpr std::array mainWindow {
     Control { "transientShaper2_Tail", "right_slider", Strip::linearSlider, { { 1622, 185, 88, 727 }, { 1216, 138, 66, 545 }, { 811, 92, 44, 363 } } },
     Control { "transientShaper3_Tail", "right_slider", Strip::linearSlider, { { 1622, 185, 88, 727 }, { 1216, 138, 66, 545 }, { 811, 92, 44, 363 } } },
     Control { "vorelChain_Bypass", "bypass_button", Strip::twoFrames, { { 1605, 987, 128, 52 }, { 1204, 740, 96, 39 }, { 802, 493, 64, 26 } }, "BYPASS" },
+    // Level-matched listening: on and off, and the gain it applies.
+    Control { "vorelAudioProcessorEditor_LevelMatchButton", "", Strip::none, { { 1396, 987, 188, 52 }, { 1047, 740, 141, 39 }, { 698, 493, 94, 26 } } },
     Control { "vorelAudioProcessorEditor_SettingsButton", "settings_button", Strip::grid, { { 1697, 38, 88, 68 }, { 1273, 28, 66, 51 }, { 848, 19, 44, 34 } } },
     Control { "vorelAudioProcessorEditor_InfoButton", "info_button", Strip::twoFrames, { { 1786, 38, 88, 68 }, { 1339, 28, 66, 51 }, { 893, 19, 44, 34 } } },
     Control { "waveformRenderer_waveform", "", Strip::none, { { 335, 206, 1238, 684 }, { 252, 153, 927, 515 }, { 169, 103, 617, 342 } } },
@@ -98,8 +100,16 @@ inline constexpr std::array mainWindow {
     Control { "vorelAudioProcessorEditor_PresetLeftButton", "preset_left", Strip::twoFrames, { { 752, 56, 32, 32 }, { 564, 42, 24, 24 }, { 376, 28, 16, 16 } } },
     Control { "vorelAudioProcessorEditor_UndoButton", "undo_button", Strip::twoFrames, { { 1188, 56, 32, 32 }, { 891, 42, 24, 24 }, { 594, 28, 16, 16 } } },
     Control { "vorelAudioProcessorEditor_RedoButton", "redo_button", Strip::twoFrames, { { 1228, 56, 32, 32 }, { 921, 42, 24, 24 }, { 614, 28, 16, 16 } } },
-    // Starts right of the undo and redo buttons; its right edge stays beside the gear button.
-    Control { "vorelAudioProcessorEditor_InformationLabel", "", Strip::none, { { 1280, 52, 404, 40 }, { 960, 39, 303, 30 }, { 640, 26, 202, 20 } } },
+    // A/B: the switch and the copy to the other slot, right of the undo and redo buttons.
+    Control { "vorelAudioProcessorEditor_CompareButton", "", Strip::none, { { 1280, 52, 52, 40 }, { 960, 39, 39, 30 }, { 640, 26, 26, 20 } } },
+    Control { "vorelAudioProcessorEditor_CompareCopyButton", "", Strip::none, { { 1340, 52, 68, 40 }, { 1005, 39, 51, 30 }, { 670, 26, 34, 20 } } },
+    // Starts right of the A/B buttons; its right edge stays beside the gear button.
+    Control { "vorelAudioProcessorEditor_InformationLabel", "", Strip::none, { { 1416, 52, 268, 40 }, { 1062, 39, 201, 30 }, { 708, 26, 134, 20 } } },
+    // The numbers that read the meters, between the meters' captions and the meters.
+    Control { "gainInput_PeakReadout", "", Strip::none, { { 58, 136, 120, 36 }, { 44, 102, 90, 27 }, { 29, 68, 60, 18 } } },
+    Control { "gainOutput_PeakReadout", "", Strip::none, { { 1732, 136, 120, 36 }, { 1299, 102, 90, 27 }, { 866, 68, 60, 18 } } },
+    // Its number above the tail slider, its bar in the gap between that slider and the output meter.
+    Control { "vorelChain_ReductionMeter", "", Strip::none, { { 1612, 136, 118, 798 }, { 1209, 102, 88, 599 }, { 806, 68, 59, 399 } } },
 };
 
 /** The threshold slider and the waveform graph in the three multi-band states (half height). */
@@ -140,6 +150,8 @@ inline constexpr std::array optionsPanel {
     Control { "vorelOptions_PresetFolderButton", "show_preset_folder", Strip::threeFrames, { { 525, 168, 60, 40 }, { 393, 127, 60, 40 }, { 261, 84, 60, 40 } } },
     Control { "vorelOptions_RescanButton", "rescan", Strip::threeFrames, { { 525, 236, 60, 40 }, { 393, 178, 45, 30 }, { 261, 118, 30, 20 } } },
     Control { "vorelOptions_QuelmarURLButton", "linkbox", Strip::twoFrames, { { 1039, 148, 24, 24 }, { 778, 111, 18, 18 }, { 518, 73, 12, 12 } } },
+    // The link's words ("ABOUT VOREL ... QUELMAR") open it too.
+    Control { "vorelOptions_AboutLinkText", "", Strip::none, { { 720, 140, 316, 40 }, { 540, 105, 237, 30 }, { 360, 70, 158, 20 } } },
     Control { "vorelOptions_CloseButton", "X", Strip::twoFrames, { { 1197, 20, 24, 24 }, { 897, 16, 18, 18 }, { 597, 10, 12, 12 } } },
 };
 // clang-format on

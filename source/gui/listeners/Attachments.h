@@ -9,14 +9,35 @@
 
 namespace zel::listeners
 {
-/** JUCE's slider attachment, storable in the state service's attachment list. */
-class BaseSliderAttachment : public juce::SliderParameterAttachment, public BaseAttachment
+/** Binds a slider to a parameter as JUCE's slider attachment does (the slider takes the
+    parameter's range, texts and default; a drag is one undo step), and further: a burst of wheel
+    notches on one control is one undo step (a notch within `burstMilliseconds` of the last one,
+    with no other step begun in between, joins it), and a `ControlSlider` learns its parameter. */
+class BaseSliderAttachment : public juce::Slider::Listener, public BaseAttachment
 {
 public:
-    BaseSliderAttachment(juce::RangedAudioParameter& parameter, juce::Slider& sliderToUse, juce::UndoManager* undoManager)
-        : juce::SliderParameterAttachment(parameter, sliderToUse, undoManager)
-    {
-    }
+    BaseSliderAttachment(juce::RangedAudioParameter& parameter, juce::Slider& sliderToUse, juce::UndoManager* undoManager);
+    ~BaseSliderAttachment() override;
+
+    void sliderValueChanged(juce::Slider*) override;
+    void sliderDragStarted(juce::Slider*) override;
+    void sliderDragEnded(juce::Slider*) override;
+
+    static constexpr juce::uint32 burstMilliseconds = 600;
+
+private:
+    void setValue(float newValue);
+    /** True when this wheel notch continues the burst of the notches before it. */
+    bool continuesWheelBurst() const;
+
+    juce::RangedAudioParameter& parameter;
+    juce::Slider& slider;
+    juce::UndoManager* undoManager;
+    juce::ParameterAttachment attachment;
+    bool ignoreCallbacks = false;
+    bool inWheelNotch = false;
+    juce::uint32 lastNotchTime = 0;
+    int burstBase = -1; ///< steps in the history before the burst's own, -1 outside a burst
 };
 
 /** JUCE's button attachment, storable in the state service's attachment list. */

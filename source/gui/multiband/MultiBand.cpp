@@ -34,7 +34,6 @@ FrequencySlider::FrequencySlider()
     setSliderStyle(juce::Slider::TwoValueHorizontal);
     setTextBoxStyle(juce::Slider::NoTextBox, true, 0, 0);
     setPopupDisplayEnabled(false, false, nullptr, 2000);
-    setVelocityModeParameters(1.0, 1, 0.0, false);
 }
 
 double FrequencySlider::valueToProportionOfLength(double value)
@@ -54,6 +53,27 @@ bool FrequencySlider::hitTest(int x, int)
     const int thumbWidth = image.isValid() ? image.getWidth() : 14;
     const auto near = [&](double value) { return std::abs(x - juce::roundToInt(getPositionOfValue(value))) < thumbWidth; };
     return near(getMinValue()) || near(getMaxValue());
+}
+
+void FrequencySlider::mouseDown(const juce::MouseEvent& e)
+{
+    if (e.mods.isPopupMenu())
+    {
+        const auto distanceTo = [&](double value) { return std::abs((double) e.position.x - getPositionOfValue(value)); };
+        menuThumb = distanceTo(getMinValue()) <= distanceTo(getMaxValue()) ? 1 : 2;
+    }
+    ControlSlider::mouseDown(e);
+}
+
+void FrequencySlider::setValueAsGesture(double newValue)
+{
+    const ScopedDragNotification gesture(*this);
+    if (menuThumb == 1)
+        setMinValue(newValue, juce::sendNotificationSync, true);
+    else
+        setMaxValue(newValue, juce::sendNotificationSync, true);
+    // The high crossover stays 1.5 times the low one, the one typed into leading.
+    applySpacingRule(menuThumb);
 }
 
 void FrequencySlider::applySpacingRule(int draggedThumb)
@@ -83,20 +103,43 @@ void FrequencySlider::valueChanged()
     applySpacingRule(getThumbBeingDragged());
 }
 
-float FrequencySlider::drawThumb(juce::Graphics& g, double value)
+juce::Rectangle<int> FrequencySlider::labelArea(int thumb)
 {
-    const auto w = (float) getWidth(), h = (float) getHeight();
+    const auto font = getLookAndFeel().getSliderPopupFont(*this);
+    const double value = thumb == 1 ? getMinValue() : getMaxValue();
+    const int height = juce::roundToInt(font.getHeight() * 1.3f);
+    const int width = juce::roundToInt(font.getStringWidthFloat(labelText(value)) + font.getHeight());
+    const int lowLine = juce::roundToInt(getPositionOfValue(getMinValue()));
+    const int highLine = juce::roundToInt(getPositionOfValue(getMaxValue()));
+    // Outside the pair of thumbs, clear of their glow: the low crossover's frequency left of the
+    // low thumb, the high one's right of the high thumb, each on a row of its own; where there
+    // is no room, beyond the other thumb. So neither touches a thumb nor the other.
+    const int clearance = (image.isValid() ? image.getWidth() / 2 : 7) + 2;
+    const int leftX = lowLine - clearance - width, rightX = highLine + clearance;
+    const bool roomLeft = leftX >= 0, roomRight = rightX + width <= getWidth();
+    const int x = thumb == 1 ? (roomLeft || ! roomRight ? leftX : rightX) : (roomRight || ! roomLeft ? rightX : leftX);
+    // Below the band buttons (which lie at the top, the solo under the mute where a band is narrow).
+    const int y = juce::roundToInt((float) getHeight() * 0.34f) + (thumb == 1 ? 0 : height + 2);
+    return { x, y, width, height };
+}
+
+juce::String FrequencySlider::labelText(double value) const
+{
+    return zel::components::ValueText::hertz().toText(value);
+}
+
+float FrequencySlider::drawThumb(juce::Graphics& g, double value, int thumb)
+{
     const auto p = (float) getPositionOfValue(value);
     const float left = p - (float) image.getWidth() / 2.0f + 1.0f;
     g.drawImage(image, juce::roundToInt(left), 0, image.getWidth(), getHeight(), 0, 0, image.getWidth(), getHeight());
 
-    juce::Graphics::ScopedSaveState saved(g);
+    const auto area = labelArea(thumb);
+    g.setColour(juce::Colour(0xe6141514));
+    g.fillRoundedRectangle(area.toFloat(), 3.0f);
     g.setFont(getLookAndFeel().getSliderPopupFont(*this));
     g.setColour(labelColour);
-    g.addTransform(juce::AffineTransform::rotation(-juce::MathConstants<float>::halfPi, w / 2.0f, h / 2.0f));
-    const juce::Rectangle<int> area(juce::roundToInt(0.37f * w), juce::roundToInt(left - (w - h) / 2.0f - 0.02f * w),
-                                    juce::roundToInt(0.3f * h), juce::roundToInt(0.03f * w));
-    g.drawFittedText(juce::String(value, 1) + " Hz", area, juce::Justification::centredLeft, 1, 0.0f);
+    g.drawText(labelText(value), area, juce::Justification::centred, false);
     return left;
 }
 
@@ -109,8 +152,8 @@ void FrequencySlider::paint(juce::Graphics& g)
 
     if (image.isNull())
         return;
-    lowThumbX->setValue((double) drawThumb(g, getMinValue()));
-    highThumbX->setValue((double) drawThumb(g, getMaxValue()));
+    lowThumbX->setValue((double) drawThumb(g, getMinValue(), 1));
+    highThumbX->setValue((double) drawThumb(g, getMaxValue(), 2));
 }
 
 //==============================================================================
@@ -269,40 +312,94 @@ void MuteButton::applyLogic()
 }
 
 //==============================================================================
-ThresholdSlider::ThresholdSlider() : LinearSlider(juce::Slider::LinearVertical, true)
+ThresholdSlider::ThresholdSlider() : LinearSlider(juce::Slider::LinearVertical)
 {
     setPopupDisplayEnabled(false, false, nullptr, 2000);
+    // A drag that starts on the line moves it to the pointer.
+    setSliderSnapsToMousePosition(true);
     // The slider lies over the waveform, where the wheel zooms the picture. A gesture meant to
     // look must not change the sound, so the wheel passes through to the graph's listener.
     setScrollWheelEnabled(false);
 }
 
+float ThresholdSlider::yForDecibels(double decibels) const
+{
+    const float top = margin(), bottom = (float) getHeight() - margin();
+    const auto share = (float) (juce::jlimit(bottomDecibels, 0.0, decibels) / bottomDecibels);
+    return top + share * (bottom - top);
+}
+
+double ThresholdSlider::decibelsAtY(float y) const
+{
+    const float top = margin(), bottom = (float) getHeight() - margin();
+    if (bottom <= top)
+        return 0.0;
+    return juce::jlimit(bottomDecibels, 0.0, bottomDecibels * (double) ((y - top) / (bottom - top)));
+}
+
+// A vertical slider's pixel row is (1 - proportion) x height.
 double ThresholdSlider::valueToProportionOfLength(double value)
 {
-    return value > -50.0 ? std::pow(10.0, value / 20.0) : 0.0;
+    return getHeight() > 0 ? 1.0 - (double) yForDecibels(value) / (double) getHeight() : 0.0;
 }
 
 double ThresholdSlider::proportionOfLengthToValue(double proportion)
 {
-    return proportion > 0.0 ? juce::jmax(20.0 * std::log10(proportion), -50.0) : -50.0;
+    return decibelsAtY((float) ((1.0 - proportion) * (double) getHeight()));
+}
+
+int ThresholdSlider::grabDistance() const
+{
+    return juce::jmax(6, getHeight() / 40);
+}
+
+juce::Rectangle<int> ThresholdSlider::labelArea() const
+{
+    const auto font = const_cast<ThresholdSlider*>(this)->getLookAndFeel().getSliderPopupFont(*const_cast<ThresholdSlider*>(this));
+    const int height = juce::roundToInt(font.getHeight() * 1.4f);
+    const int width = juce::roundToInt(font.getStringWidthFloat("THRESHOLD -50.0 dB") + font.getHeight() * 1.5f);
+    const int y = juce::roundToInt(yForDecibels(getValue())) - height / 2;
+    return { getWidth() - width - juce::roundToInt(0.02f * (float) getWidth()), juce::jlimit(0, juce::jmax(0, getHeight() - height), y), width,
+             height };
+}
+
+bool ThresholdSlider::hitTest(int x, int y)
+{
+    const int line = juce::roundToInt(yForDecibels(getValue()));
+    return std::abs(y - line) <= grabDistance() || labelArea().contains(x, y);
 }
 
 void ThresholdSlider::paint(juce::Graphics& g)
 {
-    const auto w = (float) getWidth(), h = (float) getHeight();
-    const auto p = (float) getPositionOfValue(getValue());
-    const int y = juce::roundToInt(0.1f * h + 0.4f * h * p / juce::jmax(1.0f, h));
-    const int margin = juce::roundToInt(0.02f * w);
-    const int labelHeight = juce::roundToInt(0.1f * h);
-    const int labelWidth = juce::roundToInt(0.1f * w);
+    const int y = juce::roundToInt(yForDecibels(getValue()));
+    const auto font = getLookAndFeel().getSliderPopupFont(*this);
+    const juce::Colour accent(0xffeda960), backing(0xe6141514);
 
-    g.setColour(juce::Colour(0xffeda960));
-    g.setFont(getLookAndFeel().getSliderPopupFont(*this));
-    g.drawFittedText("THRESHOLD", margin, y - labelHeight, labelWidth, labelHeight, juce::Justification::bottomLeft, 1, 0.0f);
-    g.drawFittedText(juce::String(getValue(), 2) + "dB", getWidth() - labelWidth - margin, y - labelHeight, labelWidth,
-                     labelHeight, juce::Justification::bottomRight, 1, 0.0f);
+    // The scale, at the left edge, each mark on a dark backing so that it reads over the waveform.
+    g.setFont(font.withHeight(font.getHeight() * 0.85f));
+    const int markHeight = juce::roundToInt(font.getHeight() * 0.85f * 1.2f);
+    const int markWidth = juce::roundToInt(font.getHeight() * 2.2f);
+    for (const double mark : scaleMarks)
+    {
+        const int markY = juce::roundToInt(yForDecibels(mark));
+        const juce::Rectangle<int> area(2, markY - markHeight / 2, markWidth, markHeight);
+        g.setColour(backing);
+        g.fillRoundedRectangle(area.toFloat(), 2.0f);
+        g.setColour(juce::Colour(0xffb8beb9)); // 9:1 on the backing
+        g.drawText(mark == 0.0 ? juce::String("0 dB") : juce::String((int) mark), area, juce::Justification::centred, false);
+    }
+
     if (image.isValid())
         g.drawImage(image, 0, y, getWidth(), image.getHeight(), 0, 0, getWidth(), image.getHeight());
+
+    // The label on the line, on its own dark backing: orange on near-black reads at about 9:1.
+    const auto label = labelArea();
+    g.setColour(backing);
+    g.fillRoundedRectangle(label.toFloat(), (float) label.getHeight() * 0.3f);
+    g.setColour(accent);
+    g.drawRoundedRectangle(label.toFloat().reduced(0.5f), (float) label.getHeight() * 0.3f, 1.0f);
+    g.setFont(font);
+    g.drawText("THRESHOLD  " + getTextFromValue(getValue()), label, juce::Justification::centred, false);
 }
 
 //==============================================================================

@@ -20,7 +20,7 @@ class ParametersTreeStateService;
 namespace components
 {
 /** The two crossovers of the multi-band mode, on the spectrum graph's logarithmic axis. */
-class FrequencySlider : public juce::Slider, public zel::components::CustomImage
+class FrequencySlider : public zel::components::ControlSlider, public zel::components::CustomImage
 {
 public:
     FrequencySlider();
@@ -34,6 +34,18 @@ public:
     /** Keeps the high crossover at least 1.5 times the low one while a thumb is dragged. */
     void applySpacingRule(int draggedThumb);
 
+    /** The right-click menu works on the thumb nearer the click (1: low, 2: high). */
+    void mouseDown(const juce::MouseEvent&) override;
+    void setValueAsGesture(double newValue) override;
+    double getMenuValue() override { return menuThumb == 1 ? getMinValue() : getMaxValue(); }
+    double getMenuDefault() override { return menuThumb == 1 ? defaultLow : defaultHigh; }
+    int menuThumb = 1;
+    double defaultLow = 800.0, defaultHigh = 8000.0;
+
+    /** Where a crossover's frequency is written (thumb 1: low, 2: high), and its text. */
+    juce::Rectangle<int> labelArea(int thumb);
+    juce::String labelText(double value) const;
+
     float maximumFrequency = 20000.0f;
     int points = 1024;
     juce::Colour labelColour { 0xffb1b1b1 };
@@ -42,7 +54,7 @@ public:
     std::shared_ptr<juce::Value> lowThumbX = std::make_shared<juce::Value>(0.0);
 
 private:
-    float drawThumb(juce::Graphics&, double value);
+    float drawThumb(juce::Graphics&, double value, int thumb);
 };
 
 /** A solo or mute button that places itself in the middle of its band. */
@@ -129,7 +141,10 @@ private:
 /** Sets a band's Off Param parameter (found by id) to a boolean. */
 void setOff(zel::services::ParametersTreeStateService* service, const juce::String& id, bool off);
 
-/** The threshold drawn as a line over the waveform, linear in amplitude. */
+/** The threshold drawn as a line over the waveform, on a dB scale drawn beside it (0 dB near the
+    top, -50 dB near the bottom, linear in dB). Only a drag that starts on the line (or its label)
+    moves it, and the line stays under the pointer; a click anywhere else in the display goes to
+    what lies below. */
 class ThresholdSlider : public zel::components::LinearSlider
 {
 public:
@@ -137,7 +152,22 @@ public:
 
     double valueToProportionOfLength(double value) override;
     double proportionOfLengthToValue(double proportion) override;
+    bool hitTest(int x, int y) override;
     void paint(juce::Graphics&) override;
+
+    /** Where the line lies for a threshold, in pixels from the top, and the threshold there. */
+    float yForDecibels(double decibels) const;
+    double decibelsAtY(float y) const;
+    /** How far from the line (pixels) a press still takes it. */
+    int grabDistance() const;
+
+    static constexpr double bottomDecibels = -50.0;
+    /** The marks of the scale. */
+    static constexpr double scaleMarks[] = { 0.0, -6.0, -12.0, -24.0, -36.0, -48.0 };
+
+private:
+    float margin() const { return juce::jmax(6.0f, 0.06f * (float) getHeight()); }
+    juce::Rectangle<int> labelArea() const;
 };
 
 /** The single/multi-band switch: switching shows the single-band screen or band 2. */

@@ -130,6 +130,9 @@ void OptionsGuiDefinition::buildLayout(std::shared_ptr<juce::Component> owner)
 
     auto link = std::make_shared<UrlButton>(::components::aboutPageUrl().toString(true), "");
     link->threeFrames = false;
+    // The words beside the link's icon take the click too; they are drawn on the panel.
+    auto linkText = std::make_shared<UrlButton>(::components::aboutPageUrl().toString(true), "");
+    linkText->setMouseCursor(juce::MouseCursor::PointingHandCursor);
     auto close = std::make_shared<ChangeStateButton>(keys::singleBand);
     close->threeFrames = false;
     auto x1 = std::make_shared<ChangeSizeBool>(keys::x1, editorSize);
@@ -164,6 +167,7 @@ void OptionsGuiDefinition::buildLayout(std::shared_ptr<juce::Component> owner)
     addDefinition("vorelOptions_PresetFolderButton", layout::defineControl(row("vorelOptions_PresetFolderButton"), showFolder, dataFolder));
     addDefinition("vorelOptions_RescanButton", layout::defineControl(row("vorelOptions_RescanButton"), rescan, dataFolder));
     addDefinition("vorelOptions_QuelmarURLButton", layout::defineControl(row("vorelOptions_QuelmarURLButton"), link, dataFolder));
+    addDefinition("vorelOptions_AboutLinkText", layout::defineControl(row("vorelOptions_AboutLinkText"), linkText, dataFolder));
     auto closeDefinition = layout::defineControl(row("vorelOptions_CloseButton"), close, dataFolder);
     // The close button returns to the band state the user was in before opening the panel.
     for (const char* state : { keys::singleBand, keys::multiBand0, keys::multiBand1, keys::multiBand2 })
@@ -178,7 +182,7 @@ void OptionsGuiDefinition::buildLayout(std::shared_ptr<juce::Component> owner)
         else
             owner->addAndMakeVisible(*component);
     }
-    for (juce::Component* component : std::initializer_list<juce::Component*> { link.get(), close.get(), x1.get(), x2.get(), x4.get(),
+    for (juce::Component* component : std::initializer_list<juce::Component*> { linkText.get(), link.get(), close.get(), x1.get(), x2.get(), x4.get(),
                                                                               showFolder.get(), rescan.get() })
         owner->addAndMakeVisible(*component);
     for (auto& button : processingButtons)
@@ -205,8 +209,12 @@ void OptionsGuiDefinition::showSizes(const std::string& current, const std::func
         {
             button->setToggleState(button->sizeKey == current, juce::dontSendNotification);
             button->refresh();
-            const bool fitsScreen = ! fits || fits(button->sizeKey);
+            // The smallest size is always there: nothing smaller could take its place.
+            const bool fitsScreen = ! fits || fits(button->sizeKey) || button->sizeKey == keys::x1;
+            // A size larger than the screen is dimmed and can't be chosen: its window would reach
+            // past the screen's edges.
             button->setAlpha(fitsScreen ? 1.0f : 0.45f);
+            button->setEnabled(fitsScreen);
             auto tip = button->getTooltip().upToFirstOccurrenceOf(" (", false, false);
             button->setTooltip(fitsScreen ? tip : tip + " (larger than this screen)");
         }

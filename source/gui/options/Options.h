@@ -24,7 +24,7 @@ public:
     void layoutBuilt(std::shared_ptr<juce::Component> owner) override;
 
     /** Shows `current` as the chosen size and marks the sizes for which `fits` is false (dimmed,
-        with a note in the tooltip); they can still be chosen. */
+        disabled, with a note in the tooltip). */
     void showSizes(const std::string& current, const std::function<bool(const std::string&)>& fits);
 
     std::shared_ptr<containers::ServiceContainer> services;

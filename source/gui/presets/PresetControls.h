@@ -5,8 +5,10 @@
 #include "presets/FilesBrowserService.h"
 #include "presets/PresetsFileService.h"
 
+#include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -27,17 +29,37 @@ public:
     virtual void selectFirstItem();
 };
 
-/** The preset list of the main window. */
-class PresetsComboBox : public BrowserComboBox
+/** The preset list of the main window. A mark after the name shows that the settings changed
+    since the preset was loaded or saved; it goes when they are set back. */
+class PresetsComboBox : public BrowserComboBox, private juce::ValueTree::Listener
 {
 public:
     PresetsComboBox(std::shared_ptr<zel::services::PresetsFileService> serviceToUse, std::string extensionToUse);
+    ~PresetsComboBox() override;
 
     void updateItems(const std::vector<std::shared_ptr<zel::services::ItemsList>>& lists) override;
     void onSelectionChanged() override;
+    void paintOverChildren(juce::Graphics&) override;
+
+    /** Follows the settings of this state for the modified mark. */
+    void watchState(std::shared_ptr<juce::AudioProcessorValueTreeState> stateToWatch);
+    /** True while the settings differ from those of the preset last loaded or saved. */
+    bool isModified() const noexcept { return modified; }
+    /** Takes the current settings as the preset's own (after a load or a save). */
+    void takeSettingsAsSaved();
 
     std::shared_ptr<zel::services::PresetsFileService> service;
     std::string extension;
+
+private:
+    void valueTreePropertyChanged(juce::ValueTree&, const juce::Identifier&) override;
+    void updateMark();
+    /** Every parameter's value, by id. */
+    std::map<juce::String, double> currentSettings() const;
+
+    std::shared_ptr<juce::AudioProcessorValueTreeState> state;
+    std::map<juce::String, double> savedSettings;
+    bool modified = false;
 };
 
 class PresetSaveButton : public BaseButton

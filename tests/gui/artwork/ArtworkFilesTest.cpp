@@ -30,6 +30,15 @@ bool framesDiffer(const juce::Image& image, juce::Rectangle<int> a, juce::Rectan
                 return true;
     return false;
 }
+
+bool framesDifferAcross(const juce::Image& a, const juce::Image& b, int x0, int w, int h)
+{
+    for (int y = 0; y < h; ++y)
+        for (int x = x0; x < x0 + w; ++x)
+            if (a.getPixelAt(x, y) != b.getPixelAt(x, y))
+                return true;
+    return false;
+}
 } // namespace
 
 // The build draws the artwork into the build tree's shared data folder, where the test program
@@ -109,6 +118,24 @@ TEST(Artwork, EveryImageOfEveryScreenDecodesWithTheGeometryItsControlReads)
                 }
             }
         }
+}
+
+TEST(Artwork, SwitchesReadTheirState)
+{
+    // TRUE PEAK reads OFF until it is on, as the oversampling's OFF key reads (same key, same
+    // size): its off frames are that key's, its on frame is not.
+    for (const std::string size : sizes)
+    {
+        SCOPED_TRACE(size);
+        const auto truePeak = juce::ImageFileFormat::loadFrom(artworkFile(size, "true_peak"));
+        const auto off = juce::ImageFileFormat::loadFrom(artworkFile(size, "oversampling_off"));
+        ASSERT_TRUE(truePeak.isValid() && off.isValid());
+        ASSERT_EQ(truePeak.getBounds(), off.getBounds());
+        const int w = truePeak.getWidth() / 3, h = truePeak.getHeight();
+        for (int frame = 0; frame < 2; ++frame)
+            EXPECT_FALSE(framesDifferAcross(truePeak, off, frame * w, w, h)) << "frame " << frame;
+        EXPECT_TRUE(framesDifferAcross(truePeak, off, 2 * w, w, h)) << "the on frame";
+    }
 }
 
 TEST(Artwork, WindowBackgroundIsOpaqueAtEverySize)

@@ -159,7 +159,13 @@ TEST(Editor, SizeButtonsResizeEveryScreenAndRememberTheSize)
     auto knob = open.get<zel::components::BaseSlider>("gainInput_Gain");
     const auto x1Image = knob->image;
 
-    tg::click(*open.get<zel::components::ChangeSizeBool>("vorelOptions_ChangeSizeButtonX4"));
+    // Clicked as on a screen that holds every size (a size larger than the screen can't be chosen).
+    const auto choose = [&](const char* id) {
+        auto button = open.get<zel::components::ChangeSizeBool>(id);
+        button->setEnabled(true);
+        tg::click(*button);
+    };
+    choose("vorelOptions_ChangeSizeButtonX4");
     EXPECT_EQ(open.editor->getBounds(), boundsOf("VorelAudioProcessorEditor", "x4"));
     EXPECT_EQ(knob->getBounds(), boundsOf("gainInput_Gain", "x4"));
     EXPECT_EQ(knob->image.getWidth(), 144);
@@ -167,7 +173,7 @@ TEST(Editor, SizeButtonsResizeEveryScreenAndRememberTheSize)
     EXPECT_EQ(open.setting("defaultEditorSize"), "x4");
     EXPECT_EQ(open.get<components::SpectrumGraph>("vorelChain_Spectrum")->getBandFreqTolerance(), 10);
 
-    tg::click(*open.get<zel::components::ChangeSizeBool>("vorelOptions_ChangeSizeButtonX2"));
+    choose("vorelOptions_ChangeSizeButtonX2");
     EXPECT_EQ(open.editor->getBounds(), boundsOf("VorelAudioProcessorEditor", "x2"));
     EXPECT_EQ(knob->getBounds(), boundsOf("gainInput_Gain", "x2"));
     EXPECT_EQ(open.get<components::Options>("vorelAudioProcessorEditor_Options")->getBounds(),
@@ -497,12 +503,12 @@ TEST(PresetBrowsing, StepsAndWrapsAround)
     const int count = combo->getNumItems();
     ASSERT_GE(count, 2);
     EXPECT_EQ(combo->getSelectedId(), 1);
-    EXPECT_EQ(combo->getText(), "NO PRESET");
+    EXPECT_EQ(combo->getText(), "No Preset");
 
     setParameter(open.processor, "Mix", 0.2f);
     tg::click(*next);
     EXPECT_EQ(combo->getSelectedId(), 2);
-    EXPECT_EQ(combo->getText(), "INIT");
+    EXPECT_EQ(combo->getText(), "Init");
     EXPECT_NEAR(getParameter(open.processor, "Mix"), 1.0f, 1.0e-4f); // Init restores the initial state
 
     tg::click(*previous);
@@ -519,10 +525,10 @@ TEST(PresetBrowsing, RescanSelectsNoPresetAndSaveSelectsTheNewPreset)
     auto presets = open.processor.getServices()->presets;
 
     tg::click(*open.get<zel::components::ChangeItemBrowserButton>("vorelAudioProcessorEditor_PresetRightButton"));
-    ASSERT_EQ(combo->getText(), "INIT");
+    ASSERT_EQ(combo->getText(), "Init");
     tg::click(*open.get<zel::components::RescanButton>("vorelOptions_RescanButton"));
     EXPECT_EQ(combo->getSelectedId(), 1);
-    EXPECT_EQ(presets->getPresetName(), "NO PRESET");
+    EXPECT_EQ(presets->getPresetName(), "No Preset");
 
     setParameter(open.processor, "Air", 0.6f);
     // The save dialog only offers folders that exist.
@@ -530,8 +536,8 @@ TEST(PresetBrowsing, RescanSelectsNoPresetAndSaveSelectsTheNewPreset)
     const auto file = presets->getUserFolder().getChildFile("Editor Saved.qn");
     presets->saveToChosenFile(file);
     EXPECT_TRUE(file.existsAsFile());
-    EXPECT_EQ(combo->getText(), "EDITOR SAVED");
-    EXPECT_EQ(presets->getPresetName(), "EDITOR SAVED");
+    EXPECT_EQ(combo->getText(), "Editor Saved");
+    EXPECT_EQ(presets->getPresetName(), "Editor Saved");
     EXPECT_NEAR(getParameter(open.processor, "Air"), 0.6f, 1.0e-4f);
     file.deleteFile();
 }

@@ -21,49 +21,7 @@ namespace tg = vorel::test::gui;
 using vorel::test::getParameter;
 using vorel::test::setParameter;
 
-struct EditorWindow : ::testing::Test
-{
-    void SetUp() override
-    {
-        editor.reset(processor.createEditor());
-        editor->addToDesktop(0);
-        editor->setVisible(true);
-        tg::deliverPendingMessages();
-    }
-
-    ~EditorWindow() override
-    {
-        // A question left open by a failed check must not block the tests after this one.
-        juce::ModalComponentManager::getInstance()->cancelAllModalComponents();
-        tg::deliverPendingMessages();
-        editor.reset();
-    }
-
-    std::shared_ptr<zel::components::GUIDefinitionBase> definition() const { return tg::definitionOf(*editor); }
-
-    template <typename T>
-    std::shared_ptr<T> get(const std::string& id) const
-    {
-        return tg::componentOf<T>(*editor, id);
-    }
-
-    /** Everything the processor would store, to tell whether anything changed. */
-    juce::String stateText()
-    {
-        juce::MemoryBlock blob;
-        processor.getStateInformation(blob);
-        return juce::String::toHexString(blob.getData(), (int) blob.getSize());
-    }
-
-    bool ctrl(int keyCode, bool shift = false)
-    {
-        const int mods = juce::ModifierKeys::commandModifier | (shift ? juce::ModifierKeys::shiftModifier : 0);
-        return tg::peer::key(*editor, juce::KeyPress(keyCode, juce::ModifierKeys(mods), 0));
-    }
-
-    VorelAudioProcessor processor;
-    std::unique_ptr<juce::AudioProcessorEditor> editor;
-};
+using EditorWindow = tg::EditorInWindow;
 
 /** The components of a tree, the root included. */
 void collect(juce::Component& root, std::vector<juce::Component*>& found)
@@ -231,7 +189,7 @@ TEST_F(EditorWindow, SavingWithoutAnExtensionListsAndSelectsThePreset)
     presets->saveToChosenFile(user.getChildFile("My Mix")); // what a Linux dialog returns
     EXPECT_TRUE(file.existsAsFile());
     EXPECT_FALSE(user.getChildFile("My Mix").exists());
-    EXPECT_EQ(combo->getText(), "MY MIX");
+    EXPECT_EQ(combo->getText(), "My Mix"); // as saved
     EXPECT_EQ(presets->getCurrentPath(), file.getFullPathName());
     EXPECT_EQ(presets->proposedName(), "My Mix");
     file.deleteFile();
@@ -280,6 +238,6 @@ TEST_F(EditorWindow, ReplacingAPresetAsksFirstAndCancelKeepsTheFile)
     tg::deliverPendingMessages();
     EXPECT_EQ(question(), nullptr);
     EXPECT_NEAR(airIn(), 0.9f, 1.0e-4f);
-    EXPECT_EQ(combo->getText(), "DRUM BUS");
+    EXPECT_EQ(combo->getText(), "Drum Bus");
     file.deleteFile();
 }
