@@ -289,6 +289,32 @@ juce::int64 reachableFlacSamples(const juce::File& file, juce::int64 total)
     return low + 1;
 }
 
+/** The encoder quality an Ogg Vorbis file was made with: the nominal bit rate its identification
+    header carries, matched to the nearest of the writer's quality options (which name the same
+    nominal rates); the writer's own estimate from the file's size when the header has none. */
+int oggQualityOf(const juce::File& file, juce::OggVorbisAudioFormat& format)
+{
+    juce::MemoryBlock head;
+    if (auto in = file.createInputStream())
+        in->readIntoMemoryBlock(head, 512);
+    const auto* bytes = static_cast<const juce::uint8*>(head.getData());
+    const char marker[] = "\x01vorbis";
+    for (size_t i = 0; i + 27 <= head.getSize(); ++i)
+        if (std::memcmp(bytes + i, marker, 7) == 0)
+        {
+            const auto nominal = (juce::int32) le32(bytes + i + 20);
+            if (nominal <= 0)
+                break;
+            const auto options = format.getQualityOptions();
+            int best = 0;
+            for (int q = 1; q < options.size(); ++q)
+                if (std::abs(options[q].getIntValue() * 1000 - nominal) < std::abs(options[best].getIntValue() * 1000 - nominal))
+                    best = q;
+            return best;
+        }
+    return format.estimateOggFileQuality(file);
+}
+
 juce::String seconds(juce::int64 samples, double rate)
 {
     return juce::String((double) samples / rate, 2) + " s";
@@ -914,7 +940,7 @@ std::unique_ptr<AudioOutput> AudioOutput::open(const juce::String& argument, con
         {
             auto ogg = std::make_unique<juce::OggVorbisAudioFormat>();
             // The input's own bit rate, or a high one for a file that had none.
-            quality = sourceIsSameType ? ogg->estimateOggFileQuality(source.file) : 8;
+            quality = sourceIsSameType ? oggQualityOf(source.file, *ogg) : 8;
             if (sourceIsSameType)
                 metadata = source.metadata;
             format = std::move(ogg);
