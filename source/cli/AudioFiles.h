@@ -1,5 +1,9 @@
 #pragma once
 
+// Reading and writing audio files for the command line (render, analyze): formats, standard input
+// and output, temporary files and their removal on signals. Reading is in AudioInput.cpp, writing
+// in AudioOutput.cpp, temporary files and signals in TemporaryFiles.cpp.
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <memory>

@@ -1,5 +1,6 @@
 #include "cli/DemoLoop.h"
 
+#include "cli/AudioFiles.h"
 #include "cli/Render.h"
 #include "core/VorelAudioProcessor.h"
 
@@ -94,23 +95,17 @@ juce::AudioBuffer<float> makeDrumLoop(double sampleRate, int bars, float padLeve
 
 namespace
 {
+/** A 24-bit WAV through the command line's audio-file unit: complete, or not there at all. */
 bool writeWav(const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate)
 {
-    juce::TemporaryFile temporary(file, juce::TemporaryFile::useHiddenFile);
-    {
-        auto stream = std::make_unique<juce::FileOutputStream>(temporary.getFile());
-        if (! stream->openedOk())
-            return false;
-        juce::WavAudioFormat wav;
-        std::unique_ptr<juce::AudioFormatWriter> writer(
-            wav.createWriterFor(stream.get(), sampleRate, (unsigned int) buffer.getNumChannels(), 24, {}, 0));
-        if (writer == nullptr)
-            return false;
-        stream.release();
-        if (! writer->writeFromAudioSampleBuffer(buffer, 0, buffer.getNumSamples()))
-            return false;
-    }
-    return temporary.overwriteTargetFileWithTemporary();
+    audio::OutputSettings settings;
+    settings.type = audio::FileType::wav;
+    settings.sampleFormat = { 24, false };
+    settings.channels = buffer.getNumChannels();
+    settings.sampleRate = sampleRate;
+    juce::String error;
+    auto output = audio::AudioOutput::open(file.getFullPathName(), settings, audio::AudioInput(), error);
+    return output != nullptr && output->write(buffer, 0, buffer.getNumSamples()) && ! output->finish().has_value();
 }
 
 void printStats(std::ostream& out, const juce::String& label, const SignalStats& stats, const SignalStats* reference)

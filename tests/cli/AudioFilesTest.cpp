@@ -26,7 +26,7 @@ namespace
 using vorel::test::runCli;
 
 /** Writes a WAV, FLAC or AIFF file (by extension) of the drum loop with JUCE's writers. */
-void writeLoop(const juce::File& file, int bits, double seconds = 1.0, const juce::StringPairArray& metadata = {})
+void writeLoop(const juce::File& file, int bits, double seconds = 1.0, const juce::StringPairArray& metadata = {}, int quality = 0)
 {
     const double rate = 44100.0;
     const auto loop = vorel::cli::makeDrumLoop(rate, 1);
@@ -41,7 +41,7 @@ void writeLoop(const juce::File& file, int bits, double seconds = 1.0, const juc
     file.deleteFile();
     auto stream = std::make_unique<juce::FileOutputStream>(file);
     std::unique_ptr<juce::AudioFormatWriter> writer(formats.findFormatForFileExtension(file.getFileExtension())
-                                                        ->createWriterFor(stream.get(), rate, 2, bits, metadata, 0));
+                                                        ->createWriterFor(stream.get(), rate, 2, bits, metadata, quality));
     ASSERT_NE(writer, nullptr) << file.getFileName();
     stream.release();
     writer->writeFromAudioSampleBuffer(buffer, 0, buffer.getNumSamples());
@@ -379,6 +379,16 @@ TEST_F(RenderFiles, FormatsBitDepthsAndMetadata)
         actual.removeString("JUNK");
         EXPECT_EQ(actual, expected);
         EXPECT_TRUE(actual.contains("cue ")) << actual.joinIntoString(",");
+    }
+
+    // Ogg Vorbis is written at about the input's bit rate (256 kbit/s here), not the encoder's lowest.
+    {
+        const auto ogg = temp.folder.getChildFile("rich.ogg");
+        writeLoop(ogg, 16, 4.0, {}, 8);
+        const auto out = outDir.getChildFile("rich-out.ogg");
+        const auto result = runCli({ "render", ogg.getFullPathName(), out.getFullPathName() });
+        ASSERT_EQ(result.code, 0) << result.err;
+        EXPECT_GT((double) out.getSize(), 0.7 * (double) ogg.getSize()) << out.getSize() << " bytes from " << ogg.getSize();
     }
 
     // FLAC tags are carried: a Vorbis comment block put into the input comes out in the output.
