@@ -19,17 +19,9 @@ namespace effects
 {
 namespace
 {
-/** Eight samples of one channel: one AVX register where the processor has them (clipBlock is
-    compiled twice, see ZEL_WIDE_CLONES), two SSE registers elsewhere. */
-using Wide = float __attribute__((vector_size(32)));
-using WideMask = int __attribute__((vector_size(32)));
+using zel::lanes::Wide; // eight samples of one channel
+using zel::lanes::WideMask;
 constexpr int wideCount = 8;
-
-#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__)
-#define ZEL_WIDE_CLONES __attribute__((target_clones("avx2,fma", "default")))
-#else
-#define ZEL_WIDE_CLONES
-#endif
 
 [[gnu::always_inline]] inline bool anyLane(const WideMask& mask) noexcept
 {

@@ -64,19 +64,10 @@ inline Lanes rightOfAlternate(Lanes x, Lanes y) noexcept
     return __builtin_shufflevector(x, y, 1, 5, 3, 7);
 }
 
-/** Four consecutive frames of both channels, (L0 R0 L1 R1 L2 R2 L3 R3): one AVX register where
-    the processor has them (the FIR loops are compiled twice, see ZEL_WIDE_CLONES), two SSE
-    registers elsewhere. Every lane does the same arithmetic as it would alone, so a sample's
-    result never depends on its place in the register. */
-using Wide = float __attribute__((vector_size(32)));
+/** Four consecutive frames of both channels, (L0 R0 L1 R1 L2 R2 L3 R3), in one Wide vector; the
+    FIR loops are ZEL_WIDE_CLONES functions. */
+using lanes::Wide;
 constexpr int wideFrames = 4;
-
-#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__)
-// A copy of each FIR loop for processors with AVX2 and FMA, chosen once when the program loads.
-#define ZEL_WIDE_CLONES __attribute__((target_clones("avx2,fma", "default")))
-#else
-#define ZEL_WIDE_CLONES
-#endif
 
 // The helpers below pass 32-byte vectors by value; they are always inlined into the loops, so
 // the calling convention GCC warns about never applies. (Templates are instantiated at the end of

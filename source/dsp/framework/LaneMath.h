@@ -4,8 +4,23 @@
 
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__)
+/** Compiles a function twice, for processors with AVX2 and FMA and for the rest; the program picks
+    one when it loads. Functions on Wide vectors run them in one AVX register that way. */
+#define ZEL_WIDE_CLONES __attribute__((target_clones("avx2,fma", "default")))
+#else
+#define ZEL_WIDE_CLONES
+#endif
+
 namespace zel::lanes
 {
+/** Eight floats side by side: one AVX register in a ZEL_WIDE_CLONES function on a processor with
+    AVX2, two SSE registers elsewhere. Every lane does the same arithmetic as it would alone, so a
+    value's result never depends on its place in the register or on the processor's register
+    width (but FMA, where used, rounds a product and a sum once). */
+using Wide = float __attribute__((vector_size(32)));
+using WideMask = int __attribute__((vector_size(32)));
+
 /** Four floats from memory that need not be aligned. */
 inline Lanes load(const float* source) noexcept
 {
