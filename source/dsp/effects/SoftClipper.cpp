@@ -51,18 +51,30 @@ constexpr int wideCount = 8;
     return threshold > 0.0f ? signedY : Wide {};
 }
 
+/** The thresholds of samples from .. from + count - 1 (count up to eight): from the array, or the
+    one threshold when there is no array. */
+[[gnu::always_inline]] inline Wide thresholdsAt(const float* thresholds, float threshold, int from, int count) noexcept
+{
+    if (thresholds == nullptr)
+        return Wide {} + threshold;
+    float t[wideCount] {};
+    std::memcpy(t, thresholds + from, sizeof(float) * (size_t) count);
+    Wide lanes;
+    std::memcpy(&lanes, t, sizeof(lanes));
+    return lanes;
+}
+
 /** clipLanes over a block, eight samples at a time; the last few go through the same lanes, so
-    that no sample's result depends on where the block ends. thresholdsFrom(i, count) gives the
-    thresholds of samples i to i + count - 1 (count up to eight). */
-template <typename Thresholds>
-[[gnu::always_inline]] inline void clipAll(float* samples, int numSamples, const Thresholds& thresholdsFrom) noexcept
+    that no sample's result depends on where the block ends. (No lambda here: in GCC's clones of a
+    function, a Debug build with UBSan found a lambda's captures through a null pointer.) */
+ZEL_WIDE_CLONES void clipAll(float* samples, int numSamples, const float* thresholds, float threshold) noexcept
 {
     int i = 0;
     for (; i + wideCount <= numSamples; i += wideCount)
     {
         Wide x;
         std::memcpy(&x, samples + i, sizeof(x));
-        const Wide y = clipLanes(x, thresholdsFrom(i, wideCount));
+        const Wide y = clipLanes(x, thresholdsAt(thresholds, threshold, i, wideCount));
         std::memcpy(samples + i, &y, sizeof(y));
     }
     if (const int rest = numSamples - i; rest > 0)
@@ -71,39 +83,20 @@ template <typename Thresholds>
         std::memcpy(x, samples + i, sizeof(float) * (size_t) rest);
         Wide lanes;
         std::memcpy(&lanes, x, sizeof(lanes));
-        const Wide y = clipLanes(lanes, thresholdsFrom(i, rest));
+        const Wide y = clipLanes(lanes, thresholdsAt(thresholds, threshold, i, rest));
         std::memcpy(samples + i, &y, sizeof(float) * (size_t) rest);
     }
-}
-
-ZEL_WIDE_CLONES void clipWithThreshold(float* samples, int numSamples, float threshold) noexcept
-{
-    const Wide t = Wide {} + threshold;
-    clipAll(samples, numSamples, [t](int, int) { return t; });
-}
-
-ZEL_WIDE_CLONES void clipWithThresholds(float* samples, const float* thresholds, int numSamples) noexcept
-{
-    clipAll(samples, numSamples,
-            [thresholds](int from, int count)
-            {
-                float t[wideCount] {};
-                std::memcpy(t, thresholds + from, sizeof(float) * (size_t) count);
-                Wide lanes;
-                std::memcpy(&lanes, t, sizeof(lanes));
-                return lanes;
-            });
 }
 } // namespace
 
 void SoftClipper::clipBlock(float* samples, int numSamples, float threshold) noexcept
 {
-    clipWithThreshold(samples, numSamples, threshold);
+    clipAll(samples, numSamples, nullptr, threshold);
 }
 
 void SoftClipper::clipBlock(float* samples, const float* thresholds, int numSamples) noexcept
 {
-    clipWithThresholds(samples, thresholds, numSamples);
+    clipAll(samples, numSamples, thresholds, 0.0f);
 }
 
 SoftClipper::SoftClipper(const juce::String& id, float lookAhead, int factor)
