@@ -1,8 +1,14 @@
+// The vector helpers here and tanhOf pass 32-byte vectors by value but are always inlined into
+// the clones below, so the calling convention GCC warns about never applies. (Templates are
+// instantiated at the end of the file, so the warning is off for all of it.)
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 #include "dsp/effects/SoftClipper.h"
 
 #include "core/ParametersTreeStateService.h"
 #include "dsp/framework/LaneMath.h"
 
+#include <cstring>
 #include <iterator>
 
 #if defined(__SSE__)
@@ -13,67 +19,84 @@ namespace effects
 {
 namespace
 {
-using zel::lanes::LaneMask;
-using zel::lanes::Lanes;
+using zel::lanes::Wide; // eight samples of one channel
+using zel::lanes::WideMask;
+constexpr int wideCount = 8;
 
-bool anyLane(LaneMask mask) noexcept
+[[gnu::always_inline]] inline bool anyLane(const WideMask& mask) noexcept
 {
+    const zel::lanes::LaneMask halves = __builtin_shufflevector(mask, mask, 0, 1, 2, 3) | __builtin_shufflevector(mask, mask, 4, 5, 6, 7);
 #if defined(__SSE__)
-    return _mm_movemask_ps((__m128) mask) != 0;
+    return _mm_movemask_ps((__m128) halves) != 0;
 #else
-    return (mask[0] | mask[1] | mask[2] | mask[3]) != 0;
+    return (halves[0] | halves[1] | halves[2] | halves[3]) != 0;
 #endif
 }
 
 /** SoftClipper::clip in every lane. Where no lane reaches the knee, the samples pass and tanh is
     not evaluated; the result is the same either way. */
-inline Lanes clipLanes(Lanes x, Lanes threshold) noexcept
+[[gnu::always_inline]] inline Wide clipLanes(const Wide& x, const Wide& threshold) noexcept
 {
-    const Lanes knee = 0.6f * threshold;
-    const Lanes a = zel::lanes::absolute(x);
-    Lanes y = a;
-    const LaneMask bends = ~(knee > a);
+    const Wide knee = 0.6f * threshold;
+    const Wide a = (Wide) ((WideMask) x & 0x7fffffff);
+    Wide y = a;
+    const WideMask bends = ~(knee > a);
     if (anyLane(bends))
     {
-        const Lanes range = threshold - knee;
-        const Lanes bent = zel::lanes::tanh((a - knee) * (1.0f / range)) * range + knee;
+        const Wide range = threshold - knee;
+        const Wide bent = zel::lanes::tanhOf((a - knee) * (1.0f / range)) * range + knee;
         y = bends ? bent : a;
     }
-    const Lanes signedY = x > 0.0f ? y : -y;
-    return threshold > 0.0f ? signedY : Lanes {};
+    const Wide signedY = x > 0.0f ? y : -y;
+    return threshold > 0.0f ? signedY : Wide {};
 }
 
-/** The last numSamples (under four) of a block through the same lanes. */
-template <typename Thresholds>
-void clipTail(float* samples, int numSamples, Thresholds thresholdAt) noexcept
+/** The thresholds of samples from .. from + count - 1 (count up to eight): from the array, or the
+    one threshold when there is no array. */
+[[gnu::always_inline]] inline Wide thresholdsAt(const float* thresholds, float threshold, int from, int count) noexcept
 {
-    Lanes x {}, threshold {};
-    for (int k = 0; k < numSamples; ++k)
+    if (thresholds == nullptr)
+        return Wide {} + threshold;
+    float t[wideCount] {};
+    std::memcpy(t, thresholds + from, sizeof(float) * (size_t) count);
+    Wide lanes;
+    std::memcpy(&lanes, t, sizeof(lanes));
+    return lanes;
+}
+
+/** clipLanes over a block, eight samples at a time; the last few go through the same lanes, so
+    that no sample's result depends on where the block ends. (No lambda here: in GCC's clones of a
+    function, a Debug build with UBSan found a lambda's captures through a null pointer.) */
+ZEL_WIDE_CLONES void clipAll(float* samples, int numSamples, const float* thresholds, float threshold) noexcept
+{
+    int i = 0;
+    for (; i + wideCount <= numSamples; i += wideCount)
     {
-        x[k] = samples[k];
-        threshold[k] = thresholdAt(k);
+        Wide x;
+        std::memcpy(&x, samples + i, sizeof(x));
+        const Wide y = clipLanes(x, thresholdsAt(thresholds, threshold, i, wideCount));
+        std::memcpy(samples + i, &y, sizeof(y));
     }
-    const Lanes y = clipLanes(x, threshold);
-    for (int k = 0; k < numSamples; ++k)
-        samples[k] = y[k];
+    if (const int rest = numSamples - i; rest > 0)
+    {
+        float x[wideCount] {};
+        std::memcpy(x, samples + i, sizeof(float) * (size_t) rest);
+        Wide lanes;
+        std::memcpy(&lanes, x, sizeof(lanes));
+        const Wide y = clipLanes(lanes, thresholdsAt(thresholds, threshold, i, rest));
+        std::memcpy(samples + i, &y, sizeof(float) * (size_t) rest);
+    }
 }
 } // namespace
 
 void SoftClipper::clipBlock(float* samples, int numSamples, float threshold) noexcept
 {
-    const Lanes t = zel::lanes::broadcast(threshold);
-    int i = 0;
-    for (; i + 4 <= numSamples; i += 4)
-        zel::lanes::store(samples + i, clipLanes(zel::lanes::load(samples + i), t));
-    clipTail(samples + i, numSamples - i, [threshold](int) { return threshold; });
+    clipAll(samples, numSamples, nullptr, threshold);
 }
 
 void SoftClipper::clipBlock(float* samples, const float* thresholds, int numSamples) noexcept
 {
-    int i = 0;
-    for (; i + 4 <= numSamples; i += 4)
-        zel::lanes::store(samples + i, clipLanes(zel::lanes::load(samples + i), zel::lanes::load(thresholds + i)));
-    clipTail(samples + i, numSamples - i, [thresholds, i](int k) { return thresholds[i + k]; });
+    clipAll(samples, numSamples, thresholds, 0.0f);
 }
 
 SoftClipper::SoftClipper(const juce::String& id, float lookAhead, int factor)

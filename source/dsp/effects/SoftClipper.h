@@ -44,9 +44,10 @@ public:
         return x > 0.0f ? y : -y;
     }
 
-    /** clip() on a block with one threshold, four samples at a time; the same arithmetic but for
-        tanh, which is zel::lanes::tanh (within two units in the last place, as the C library's
-        is within one or two). Each result depends on its own sample alone. */
+    /** clip() on a block with one threshold, eight samples at a time (AVX2 with FMA where the
+        processor has it); the same arithmetic but for tanh, which is zel::lanes::tanhOf (within
+        two units in the last place, as the C library's is within one or two). Each result
+        depends on its own sample alone. */
     static void clipBlock(float* samples, int numSamples, float threshold) noexcept;
 
     /** The same with a threshold per sample. */

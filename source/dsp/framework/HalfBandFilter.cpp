@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 namespace zel::oversampling
 {
@@ -63,19 +64,10 @@ inline Lanes rightOfAlternate(Lanes x, Lanes y) noexcept
     return __builtin_shufflevector(x, y, 1, 5, 3, 7);
 }
 
-/** Four consecutive frames of both channels, (L0 R0 L1 R1 L2 R2 L3 R3): one AVX register where
-    the processor has them (the FIR loops are compiled twice, see ZEL_WIDE_CLONES), two SSE
-    registers elsewhere. Every lane does the same arithmetic as it would alone, so a sample's
-    result never depends on its place in the register. */
-using Wide = float __attribute__((vector_size(32)));
+/** Four consecutive frames of both channels, (L0 R0 L1 R1 L2 R2 L3 R3), in one Wide vector; the
+    FIR loops are ZEL_WIDE_CLONES functions. */
+using lanes::Wide;
 constexpr int wideFrames = 4;
-
-#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__)
-// A copy of each FIR loop for processors with AVX2 and FMA, chosen once when the program loads.
-#define ZEL_WIDE_CLONES __attribute__((target_clones("avx2,fma", "default")))
-#else
-#define ZEL_WIDE_CLONES
-#endif
 
 // The helpers below pass 32-byte vectors by value; they are always inlined into the loops, so
 // the calling convention GCC warns about never applies. (Templates are instantiated at the end of
@@ -125,6 +117,31 @@ template <int fixedPairs>
     if (j + 2 < pairs)
         s2 += (loadWide(hi + 2 * j + 4) + loadWide(lo - 2 * j - 4)) * g[j + 2];
     return (s0 + s1) + (s2 + s3);
+}
+/** Calls call(std::integral_constant<int, K>) for the few pair counts that get a loop of their
+    own (unrolled), call(std::integral_constant<int, 0>) for the others. */
+template <typename Call>
+void withFixedPairs(int pairs, Call&& call)
+{
+    switch (pairs)
+    {
+        case 2: return call(std::integral_constant<int, 2> {});
+        case 3: return call(std::integral_constant<int, 3> {});
+        case 4: return call(std::integral_constant<int, 4> {});
+        case 5: return call(std::integral_constant<int, 5> {});
+        case 6: return call(std::integral_constant<int, 6> {});
+        case 7: return call(std::integral_constant<int, 7> {});
+        case 8: return call(std::integral_constant<int, 8> {});
+        default: return call(std::integral_constant<int, 0> {});
+    }
+}
+
+/** step(done, n) for consecutive pieces of at most `capacity` frames. */
+template <typename Step>
+void inPieces(int frames, int capacity, Step&& step)
+{
+    for (int done = 0; done < frames; done += capacity)
+        step(done, std::min(capacity, frames - done));
 }
 } // namespace
 
@@ -216,17 +233,7 @@ void HalfBandUpsampler::append(const float* left, const float* right, int frames
 template <bool planarOut>
 void HalfBandUpsampler::run(float* interleavedOut, float* leftOut, float* rightOut, int frames) noexcept
 {
-    switch (pairs)
-    {
-        case 2: return runWith<planarOut, 2>(interleavedOut, leftOut, rightOut, frames);
-        case 3: return runWith<planarOut, 3>(interleavedOut, leftOut, rightOut, frames);
-        case 4: return runWith<planarOut, 4>(interleavedOut, leftOut, rightOut, frames);
-        case 5: return runWith<planarOut, 5>(interleavedOut, leftOut, rightOut, frames);
-        case 6: return runWith<planarOut, 6>(interleavedOut, leftOut, rightOut, frames);
-        case 7: return runWith<planarOut, 7>(interleavedOut, leftOut, rightOut, frames);
-        case 8: return runWith<planarOut, 8>(interleavedOut, leftOut, rightOut, frames);
-        default: return runWith<planarOut, 0>(interleavedOut, leftOut, rightOut, frames);
-    }
+    withFixedPairs(pairs, [&](auto fixed) { runWith<planarOut, decltype(fixed)::value>(interleavedOut, leftOut, rightOut, frames); });
 }
 
 template <bool planarOut, int fixedPairs>
@@ -261,42 +268,38 @@ ZEL_WIDE_CLONES void HalfBandUpsampler::runWith(float* interleavedOut, float* le
 
 void HalfBandUpsampler::interleavedToInterleaved(const float* interleavedIn, float* interleavedOut, int frames) noexcept
 {
-    for (int done = 0; done < frames; done += capacity)
-    {
-        const int n = std::min(capacity, frames - done);
-        append(interleavedIn + 2 * done, n);
-        run<false>(interleavedOut + 4 * done, nullptr, nullptr, n);
-    }
+    inPieces(frames, capacity, [&](int done, int n)
+             {
+                 append(interleavedIn + 2 * done, n);
+                 run<false>(interleavedOut + 4 * done, nullptr, nullptr, n);
+             });
 }
 
 void HalfBandUpsampler::channelsToInterleaved(const float* left, const float* right, float* interleavedOut, int frames) noexcept
 {
-    for (int done = 0; done < frames; done += capacity)
-    {
-        const int n = std::min(capacity, frames - done);
-        append(left + done, right + done, n);
-        run<false>(interleavedOut + 4 * done, nullptr, nullptr, n);
-    }
+    inPieces(frames, capacity, [&](int done, int n)
+             {
+                 append(left + done, right + done, n);
+                 run<false>(interleavedOut + 4 * done, nullptr, nullptr, n);
+             });
 }
 
 void HalfBandUpsampler::interleavedToChannels(const float* interleavedIn, float* leftOut, float* rightOut, int frames) noexcept
 {
-    for (int done = 0; done < frames; done += capacity)
-    {
-        const int n = std::min(capacity, frames - done);
-        append(interleavedIn + 2 * done, n);
-        run<true>(nullptr, leftOut + 2 * done, rightOut + 2 * done, n);
-    }
+    inPieces(frames, capacity, [&](int done, int n)
+             {
+                 append(interleavedIn + 2 * done, n);
+                 run<true>(nullptr, leftOut + 2 * done, rightOut + 2 * done, n);
+             });
 }
 
 void HalfBandUpsampler::channelsToChannels(const float* left, const float* right, float* leftOut, float* rightOut, int frames) noexcept
 {
-    for (int done = 0; done < frames; done += capacity)
-    {
-        const int n = std::min(capacity, frames - done);
-        append(left + done, right + done, n);
-        run<true>(nullptr, leftOut + 2 * done, rightOut + 2 * done, n);
-    }
+    inPieces(frames, capacity, [&](int done, int n)
+             {
+                 append(left + done, right + done, n);
+                 run<true>(nullptr, leftOut + 2 * done, rightOut + 2 * done, n);
+             });
 }
 
 //==============================================================================
@@ -367,17 +370,7 @@ void HalfBandDownsampler::split(const float* left, const float* right, int frame
 template <bool planarOut>
 void HalfBandDownsampler::run(float* interleavedOut, float* leftOut, float* rightOut, int frames) noexcept
 {
-    switch (pairs)
-    {
-        case 2: return runWith<planarOut, 2>(interleavedOut, leftOut, rightOut, frames);
-        case 3: return runWith<planarOut, 3>(interleavedOut, leftOut, rightOut, frames);
-        case 4: return runWith<planarOut, 4>(interleavedOut, leftOut, rightOut, frames);
-        case 5: return runWith<planarOut, 5>(interleavedOut, leftOut, rightOut, frames);
-        case 6: return runWith<planarOut, 6>(interleavedOut, leftOut, rightOut, frames);
-        case 7: return runWith<planarOut, 7>(interleavedOut, leftOut, rightOut, frames);
-        case 8: return runWith<planarOut, 8>(interleavedOut, leftOut, rightOut, frames);
-        default: return runWith<planarOut, 0>(interleavedOut, leftOut, rightOut, frames);
-    }
+    withFixedPairs(pairs, [&](auto fixed) { runWith<planarOut, decltype(fixed)::value>(interleavedOut, leftOut, rightOut, frames); });
 }
 
 template <bool planarOut, int fixedPairs>
@@ -416,41 +409,37 @@ ZEL_WIDE_CLONES void HalfBandDownsampler::runWith(float* interleavedOut, float* 
 
 void HalfBandDownsampler::interleavedToInterleaved(const float* interleavedIn, float* interleavedOut, int frames) noexcept
 {
-    for (int done = 0; done < frames; done += capacity)
-    {
-        const int n = std::min(capacity, frames - done);
-        split(interleavedIn + 4 * done, n);
-        run<false>(interleavedOut + 2 * done, nullptr, nullptr, n);
-    }
+    inPieces(frames, capacity, [&](int done, int n)
+             {
+                 split(interleavedIn + 4 * done, n);
+                 run<false>(interleavedOut + 2 * done, nullptr, nullptr, n);
+             });
 }
 
 void HalfBandDownsampler::channelsToInterleaved(const float* left, const float* right, float* interleavedOut, int frames) noexcept
 {
-    for (int done = 0; done < frames; done += capacity)
-    {
-        const int n = std::min(capacity, frames - done);
-        split(left + 2 * done, right + 2 * done, n);
-        run<false>(interleavedOut + 2 * done, nullptr, nullptr, n);
-    }
+    inPieces(frames, capacity, [&](int done, int n)
+             {
+                 split(left + 2 * done, right + 2 * done, n);
+                 run<false>(interleavedOut + 2 * done, nullptr, nullptr, n);
+             });
 }
 
 void HalfBandDownsampler::interleavedToChannels(const float* interleavedIn, float* leftOut, float* rightOut, int frames) noexcept
 {
-    for (int done = 0; done < frames; done += capacity)
-    {
-        const int n = std::min(capacity, frames - done);
-        split(interleavedIn + 4 * done, n);
-        run<true>(nullptr, leftOut + done, rightOut + done, n);
-    }
+    inPieces(frames, capacity, [&](int done, int n)
+             {
+                 split(interleavedIn + 4 * done, n);
+                 run<true>(nullptr, leftOut + done, rightOut + done, n);
+             });
 }
 
 void HalfBandDownsampler::channelsToChannels(const float* left, const float* right, float* leftOut, float* rightOut, int frames) noexcept
 {
-    for (int done = 0; done < frames; done += capacity)
-    {
-        const int n = std::min(capacity, frames - done);
-        split(left + 2 * done, right + 2 * done, n);
-        run<true>(nullptr, leftOut + done, rightOut + done, n);
-    }
+    inPieces(frames, capacity, [&](int done, int n)
+             {
+                 split(left + 2 * done, right + 2 * done, n);
+                 run<true>(nullptr, leftOut + done, rightOut + done, n);
+             });
 }
 } // namespace zel::oversampling

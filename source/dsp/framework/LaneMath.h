@@ -4,8 +4,23 @@
 
 #include <cstring>
 
+#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__)
+/** Compiles a function twice, for processors with AVX2 and FMA and for the rest; the program picks
+    one when it loads. Functions on Wide vectors run them in one AVX register that way. */
+#define ZEL_WIDE_CLONES __attribute__((target_clones("avx2,fma", "default")))
+#else
+#define ZEL_WIDE_CLONES
+#endif
+
 namespace zel::lanes
 {
+/** Eight floats side by side: one AVX register in a ZEL_WIDE_CLONES function on a processor with
+    AVX2, two SSE registers elsewhere. Every lane does the same arithmetic as it would alone, so a
+    value's result never depends on its place in the register or on the processor's register
+    width (but FMA, where used, rounds a product and a sum once). */
+using Wide = float __attribute__((vector_size(32)));
+using WideMask = int __attribute__((vector_size(32)));
+
 /** Four floats from memory that need not be aligned. */
 inline Lanes load(const float* source) noexcept
 {
@@ -21,19 +36,21 @@ inline void store(float* destination, Lanes values) noexcept
 }
 
 /** tanh in every lane, within a unit or two in the last place of the exact result (the C library's
-    tanhf is within one), at about the cost of four multiplications per term below. Odd, exactly 0
-    at 0, exactly +-1 from |x| = 9.02 on, NaN for NaN.
+    tanhf is within one or two), for a vector of 4 or 8 floats. Odd, exactly 0 at 0, exactly +-1
+    from |x| = 9.02 on, NaN for NaN.
     - |x| < 0.55: x + x^3 (c3 + c5 x^2 + ... + c17 x^14), the Taylor series; the first term left
       out is below a tenth of a unit in the last place there.
     - above: 1 - 2 / (e^(2|x|) + 1), with e^t = 2^n e^r, n the nearest whole number to t log2(e),
       r = t - n ln 2 within +-0.347 (ln 2 in two parts so that n ln 2 is exact), e^r by its series
       to r^7 / 7!. There tanh is 0.5 or more, so the subtraction loses nothing. */
-inline Lanes tanh(Lanes x) noexcept
+template <typename Vector>
+[[gnu::always_inline]] inline Vector tanhOf(const Vector& x) noexcept
 {
-    const Lanes a = absolute(x);
+    using Mask = decltype(x < x); // the integers of the same width
+    const Vector a = (Vector) ((Mask) x & 0x7fffffff);
 
-    const Lanes s = a * a;
-    Lanes p = broadcast(6404582.0f / 10854718875.0f);
+    const Vector s = a * a;
+    Vector p = Vector {} + 6404582.0f / 10854718875.0f;
     p = p * s - 929569.0f / 638512875.0f;
     p = p * s + 21844.0f / 6081075.0f;
     p = p * s - 1382.0f / 155925.0f;
@@ -41,15 +58,15 @@ inline Lanes tanh(Lanes x) noexcept
     p = p * s - 17.0f / 315.0f;
     p = p * s + 2.0f / 15.0f;
     p = p * s - 1.0f / 3.0f;
-    const Lanes small = a + a * s * p;
+    const Vector small = a + a * s * p;
 
     // e^(2|x|), 2|x| held at 20 or below: tanh is 1.0f from 9.02 on anyway.
-    Lanes t = a + a;
-    t = t < 20.0f ? t : broadcast(20.0f);
+    Vector t = a + a;
+    t = t < 20.0f ? t : Vector {} + 20.0f;
     // Nearest whole number by the 1.5 x 2^23 trick (the rounding mode is round-to-nearest).
-    const Lanes n = (t * 1.44269504088896341f + 12582912.0f) - 12582912.0f;
-    const Lanes r = (t - n * 0.693359375f) - n * -2.12194440e-4f;
-    Lanes e = broadcast(1.0f / 5040.0f);
+    const Vector n = (t * 1.44269504088896341f + 12582912.0f) - 12582912.0f;
+    const Vector r = (t - n * 0.693359375f) - n * -2.12194440e-4f;
+    Vector e = Vector {} + 1.0f / 5040.0f;
     e = e * r + 1.0f / 720.0f;
     e = e * r + 1.0f / 120.0f;
     e = e * r + 1.0f / 24.0f;
@@ -58,13 +75,18 @@ inline Lanes tanh(Lanes x) noexcept
     e = e * r + 1.0f;
     e = e * r + 1.0f;
     // 2^n from the exponent bits; n is between 0 and 29 here.
-    const LaneMask twoToN = (__builtin_convertvector(n, LaneMask) + 127) << 23;
-    e = e * (Lanes) twoToN;
-    const Lanes large = 1.0f - 2.0f / (e + 1.0f);
+    const Mask twoToN = (__builtin_convertvector(n, Mask) + 127) << 23;
+    e = e * (Vector) twoToN;
+    const Vector large = 1.0f - 2.0f / (e + 1.0f);
 
     // NaN fails the comparison and goes the first way, which keeps it.
-    const Lanes y = a >= 0.55f ? large : small;
-    return (Lanes) (((LaneMask) y) | ((LaneMask) x & (-0x7fffffff - 1)));
+    const Vector y = a >= 0.55f ? large : small;
+    return (Vector) (((Mask) y) | ((Mask) x & (-0x7fffffff - 1)));
+}
+
+inline Lanes tanh(Lanes x) noexcept
+{
+    return tanhOf(x);
 }
 
 /** The same for one float (lane 0 of the vector code), for loops' last few values. */
