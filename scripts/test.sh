@@ -22,9 +22,10 @@ if [[ "${1:-}" != "--release-only" ]]; then
     ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 run_ctest build-asan
 
     # ThreadSanitizer on what runs on several threads: processing (with its path switches and
-    # oversampling), state, queues, editor, batch renders and the standalone app's file player.
+    # oversampling), state, queues, the editor with its A/B and level matching, renders (their
+    # loudness meters and batches), signal clean-up and the standalone app's file player.
     cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVOREL_TSAN=ON
     cmake --build build-tsan -j "$(nproc)" --target vorel_tests
     TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 xvfb-run -a build-tsan/bin/vorel_tests \
-        --gtest_filter='Stress.*:AudioPath.*:Transitions.*:Oversampling.*:State.*:ApplyState.*:AnalysisQueues.*:Processor.*:*Editor*:RenderCli.Batch*:Player.*'
+        --gtest_filter='Stress.*:AudioPath.*:Transitions.*:Oversampling.*:State.*:ApplyState.*:AnalysisQueues.*:Processor.*:*Editor*:RenderCli.*:RenderFiles.*:Analyze.*:Player.*:PlaybackIntegrity.Oversampling*:CompareSlots.*:LevelMatch.*'
 fi

@@ -4,9 +4,11 @@
 
 #include <cstring>
 
-#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__)
+#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__) && ! defined(__SANITIZE_THREAD__)
 /** Compiles a function twice, for processors with AVX2 and FMA and for the rest; the program picks
-    one when it loads. Functions on Wide vectors run them in one AVX register that way. */
+    one when it loads. Functions on Wide vectors run them in one AVX register that way. (Not under
+    ThreadSanitizer: the loader runs the choosing function before the sanitizer's runtime is up,
+    and the instrumented call crashes the program at start.) */
 #define ZEL_WIDE_CLONES __attribute__((target_clones("avx2,fma", "default")))
 #else
 #define ZEL_WIDE_CLONES
