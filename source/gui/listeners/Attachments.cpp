@@ -121,29 +121,7 @@ ThumbSliderListener::ThumbSliderListener(Thumb thumbToUse, juce::RangedAudioPara
     };
     slider->setDoubleClickReturnValue(true, parameter.convertFrom0to1(parameter.getDefaultValue()));
 
-    // The slider's range follows the parameter's, mapped with the slider's current end points.
-    auto range = parameter.getNormalisableRange();
-    auto from0To1 = [range](double start, double end, double normalised) mutable {
-        range.start = (float) start;
-        range.end = (float) end;
-        return (double) range.convertFrom0to1((float) normalised);
-    };
-    auto to0To1 = [range](double start, double end, double mapped) mutable {
-        range.start = (float) start;
-        range.end = (float) end;
-        return (double) range.convertTo0to1((float) mapped);
-    };
-    auto snap = [range](double start, double end, double mapped) mutable {
-        range.start = (float) start;
-        range.end = (float) end;
-        return (double) range.snapToLegalValue((float) mapped);
-    };
-    juce::NormalisableRange<double> sliderRange { (double) range.start, (double) range.end, std::move(from0To1),
-                                                  std::move(to0To1), std::move(snap) };
-    sliderRange.interval = range.interval;
-    sliderRange.skew = range.skew;
-    sliderRange.symmetricSkew = range.symmetricSkew;
-    slider->setNormalisableRange(sliderRange);
+    slider->setNormalisableRange(sliderRangeFor(parameter));
 
     attachment->sendInitialUpdate();
     slider->valueChanged();
