@@ -53,7 +53,10 @@ int main(int argc, char** argv)
     lilv_world_load_bundle(world, core);
     LilvNode* bundle = lilv_new_file_uri(world, nullptr, bundlePath.c_str());
     lilv_world_load_bundle(world, bundle);
-    lilv_world_load_specifications(world);
+    // The core vocabulary's own description (its classes), which its manifest points to.
+    LilvNode* vocabulary = lilv_new_uri(world, "http://lv2plug.in/ns/lv2core");
+    lilv_world_load_resource(world, vocabulary);
+    lilv_node_free(vocabulary);
     lilv_world_load_plugin_classes(world);
     LilvNode* uri = lilv_new_uri(world, argv[2]);
     const LilvPlugin* plugin = lilv_plugins_get_by_uri(lilv_world_get_all_plugins(world), uri);
