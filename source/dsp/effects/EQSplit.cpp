@@ -21,8 +21,8 @@ void followParameter(const juce::AudioParameterFloat* parameter, double sampleRa
     if (parameter == nullptr || ! (sampleRate > 0.0))
         return;
     const float cutoff = juce::jmin(cutoffLimit(sampleRate), parameter->get());
-    if (! juce::approximatelyEqual(cutoff, glide.target))
-        glide.glideTo(cutoff, sampleRate);
+    if (! juce::approximatelyEqual(cutoff, glide.getTargetValue()))
+        glide.setTargetValue(cutoff);
 }
 
 /** Prepared at the parameter's value (playback starts there, with nothing to glide); a new rate
@@ -31,9 +31,10 @@ void prepareFilter(Filter& filter, CutoffGlide& glide, const juce::AudioParamete
 {
     if (! (spec.sampleRate > 0.0) || spec.numChannels == 0)
         return;
-    glide.jumpTo(juce::jmin(cutoffLimit(spec.sampleRate), parameter != nullptr ? parameter->get() : glide.target));
+    glide.reset(spec.sampleRate, crossoverGlideSeconds);
+    glide.setCurrentAndTargetValue(juce::jmin(cutoffLimit(spec.sampleRate), parameter != nullptr ? parameter->get() : glide.getTargetValue()));
     filter.prepare(spec);
-    filter.setCutoffFrequency(glide.current);
+    filter.setCutoffFrequency(glide.getCurrentValue());
 }
 
 /** After a reset: straight at the parameter's value, nothing to glide. */
@@ -42,9 +43,9 @@ void restartAt(const juce::AudioParameterFloat* parameter, double sampleRate, Cu
     if (parameter == nullptr || ! (sampleRate > 0.0))
         return;
     const float cutoff = juce::jmin(cutoffLimit(sampleRate), parameter->get());
-    if (! juce::approximatelyEqual(cutoff, glide.current) || glide.isGliding())
+    if (! juce::approximatelyEqual(cutoff, glide.getCurrentValue()) || glide.isSmoothing())
     {
-        glide.jumpTo(cutoff);
+        glide.setCurrentAndTargetValue(cutoff);
         filter.setCutoffFrequency(cutoff);
     }
 }
@@ -57,7 +58,7 @@ void runGliding(std::initializer_list<std::pair<CutoffGlide*, Filter*>> filters,
 {
     bool gliding = false;
     for (const auto& [glide, filter] : filters)
-        gliding = gliding || glide->isGliding();
+        gliding = gliding || glide->isSmoothing();
     if (! gliding)
     {
         process(channels, numSamples);
@@ -69,8 +70,8 @@ void runGliding(std::initializer_list<std::pair<CutoffGlide*, Filter*>> filters,
     for (int i = 0; i < numSamples; ++i)
     {
         for (const auto& [glide, filter] : filters)
-            if (glide->isGliding())
-                filter->setCutoffFrequency(glide->next());
+            if (glide->isSmoothing())
+                filter->setCutoffFrequency(glide->getNextValue());
         for (int c = 0; c < count; ++c)
             pointers[c] = channels[c] + i;
         process(pointers, 1);
@@ -95,32 +96,6 @@ bool canSkip(const juce::AudioBuffer<float>& buffer, int numSamples, std::initia
 }
 } // namespace
 
-void CutoffGlide::glideTo(float frequency, double sampleRate) noexcept
-{
-    target = frequency;
-    remaining = sampleRate > 0.0 ? (int) std::ceil(sampleRate * glideSeconds) : 0;
-    if (remaining <= 0 || ! (current > 0.0f) || ! (frequency > 0.0f))
-    {
-        jumpTo(frequency);
-        return;
-    }
-    ratio = (float) std::pow((double) frequency / (double) current, 1.0 / remaining);
-}
-
-void CutoffGlide::jumpTo(float frequency) noexcept
-{
-    current = target = frequency;
-    remaining = 0;
-    ratio = 1.0f;
-}
-
-float CutoffGlide::next() noexcept
-{
-    if (remaining > 0)
-        current = --remaining == 0 ? target : current * ratio;
-    return current;
-}
-
 EQSplitSingle::EQSplitSingle(const juce::String& id, int type, const juce::String& otherId)
     : parameterId(id), filterType(type), otherParameterId(otherId)
 {
@@ -137,11 +112,11 @@ void EQSplitSingle::initialiseLeaf(juce::AudioProcessor&)
             otherParameter = dynamic_cast<juce::AudioParameterFloat*>(paramsService->findParameter(otherParameterId));
     }
     filter.setType(filterType == 0 ? Filter::Type::lowpass : Filter::Type::highpass);
-    filter.setCutoffFrequency(cutoff.current);
+    filter.setCutoffFrequency(cutoff.getCurrentValue());
     // The low band is turned by the high crossover's all-pass; the high band is high-passed at
     // the low crossover too.
     compensation.setType(filterType == 0 ? Filter::Type::allpass : Filter::Type::highpass);
-    compensation.setCutoffFrequency(otherCutoff.current);
+    compensation.setCutoffFrequency(otherCutoff.getCurrentValue());
 }
 
 void EQSplitSingle::prepareLeaf()
@@ -171,7 +146,7 @@ void EQSplitSingle::processLeaf(juce::AudioBuffer<float>& buffer, const Processo
     const int numSamples = juce::jmin(info.numSamples, buffer.getNumSamples());
     // Without a rate the filter has never been prepared.
     if (numChannels <= 0 || numSamples <= 0 || ! (spec.sampleRate > 0.0)
-        || (! cutoff.isGliding() && ! otherCutoff.isGliding() && canSkip(buffer, numSamples, { &filter, &compensation })))
+        || (! cutoff.isSmoothing() && ! otherCutoff.isSmoothing() && canSkip(buffer, numSamples, { &filter, &compensation })))
         return;
 
     runGliding({ { &cutoff, &filter }, { &otherCutoff, &compensation } }, buffer.getArrayOfWritePointers(), numChannels, numSamples,
@@ -200,9 +175,9 @@ void EQSplitDual::initialiseLeaf(juce::AudioProcessor&)
         highParameter = dynamic_cast<juce::AudioParameterFloat*>(paramsService->findParameter(highParameterId));
     }
     lowCrossoverFilter.setType(Filter::Type::highpass);
-    lowCrossoverFilter.setCutoffFrequency(lowCutoff.current);
+    lowCrossoverFilter.setCutoffFrequency(lowCutoff.getCurrentValue());
     highCrossoverFilter.setType(Filter::Type::lowpass);
-    highCrossoverFilter.setCutoffFrequency(highCutoff.current);
+    highCrossoverFilter.setCutoffFrequency(highCutoff.getCurrentValue());
 }
 
 void EQSplitDual::prepareLeaf()
@@ -230,7 +205,7 @@ void EQSplitDual::processLeaf(juce::AudioBuffer<float>& buffer, const ProcessorI
     const int numChannels = juce::jmin(info.numChannels, buffer.getNumChannels(), (int) spec.numChannels);
     const int numSamples = juce::jmin(info.numSamples, buffer.getNumSamples());
     if (numChannels <= 0 || numSamples <= 0 || ! (spec.sampleRate > 0.0)
-        || (! lowCutoff.isGliding() && ! highCutoff.isGliding() && canSkip(buffer, numSamples, { &lowCrossoverFilter, &highCrossoverFilter })))
+        || (! lowCutoff.isSmoothing() && ! highCutoff.isSmoothing() && canSkip(buffer, numSamples, { &lowCrossoverFilter, &highCrossoverFilter })))
         return;
 
     // High pass at the low crossover, then low pass at the high one, in one pass.

@@ -5,25 +5,10 @@
 
 namespace effects
 {
-/** A crossover frequency on its way to a new value: it glides over glideSeconds, by the same
-    ratio every sample (straight in a logarithmic frequency scale). */
-struct CutoffGlide
-{
-    static constexpr double glideSeconds = 0.05;
-
-    float current = 800.0f;
-    float target = 800.0f;
-    float ratio = 1.0f;
-    int remaining = 0;
-
-    /** Starts a glide to `frequency` (from where the glide is now); at once without a rate. */
-    void glideTo(float frequency, double sampleRate) noexcept;
-    /** Jumps to `frequency`. */
-    void jumpTo(float frequency) noexcept;
-    bool isGliding() const noexcept { return remaining > 0; }
-    /** The next sample's frequency. */
-    float next() noexcept;
-};
+/** A crossover frequency on its way to a new value: it glides over crossoverGlideSeconds, by the
+    same ratio every sample (straight in a logarithmic frequency scale). */
+using CutoffGlide = juce::SmoothedValue<float, juce::ValueSmoothingTypes::Multiplicative>;
+inline constexpr double crossoverGlideSeconds = 0.05;
 
 /** An outer band of a three-band split: low-pass (type 0) or high-pass (other types) following
     one frequency, a fourth-order Linkwitz-Riley section whose cutoff is kept at least 2 Hz below
@@ -56,12 +41,12 @@ private:
 
     juce::String parameterId;
     juce::AudioParameterFloat* frequencyParameter = nullptr;
-    CutoffGlide cutoff;
+    CutoffGlide cutoff { 800.0f };
     CrossoverFilter filter;
     int filterType;
     juce::String otherParameterId;
     juce::AudioParameterFloat* otherParameter = nullptr;
-    CutoffGlide otherCutoff;
+    CutoffGlide otherCutoff { 800.0f };
     CrossoverFilter compensation;
 };
 
@@ -88,7 +73,7 @@ private:
     juce::AudioParameterFloat* lowParameter = nullptr;
     juce::String highParameterId;
     juce::AudioParameterFloat* highParameter = nullptr;
-    CutoffGlide highCutoff { 8000.0f, 8000.0f };
-    CutoffGlide lowCutoff;
+    CutoffGlide highCutoff { 8000.0f };
+    CutoffGlide lowCutoff { 800.0f };
 };
 } // namespace effects

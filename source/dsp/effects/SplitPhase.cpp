@@ -35,18 +35,8 @@ float SplitPhase::unwarp(double warped) const noexcept
 
 void SplitPhase::jump(WarpedGlide& cutoff, CrossoverFilter& filter, double to) noexcept
 {
-    cutoff.current = cutoff.target = to;
-    cutoff.remaining = 0;
+    cutoff.setCurrentAndTargetValue(to);
     filter.setCutoffFrequency(unwarp(to));
-}
-
-void SplitPhase::glide(WarpedGlide& cutoff, double to) noexcept
-{
-    if (std::abs(cutoff.target - to) < 1.0e-9)
-        return;
-    cutoff.target = to;
-    cutoff.remaining = juce::jmax(1, (int) std::ceil(spec.sampleRate * engageSeconds));
-    cutoff.step = (to - cutoff.current) / cutoff.remaining;
 }
 
 void SplitPhase::prepareLeaf()
@@ -55,6 +45,8 @@ void SplitPhase::prepareLeaf()
         return;
     lowAllpass.prepare(spec);
     highAllpass.prepare(spec);
+    lowCutoff.reset(spec.sampleRate, engageSeconds);
+    highCutoff.reset(spec.sampleRate, engageSeconds);
     reset();
 }
 
@@ -104,15 +96,15 @@ void SplitPhase::processLeaf(juce::AudioBuffer<float>& buffer, const ProcessorIn
     if (switching && engaged)
     {
         // The turn follows the crossovers.
-        glide(lowCutoff, low);
-        glide(highCutoff, high);
+        lowCutoff.setTargetValue(low);
+        highCutoff.setTargetValue(high);
     }
     else if (engaged)
     {
         // The single band alone again: the turn goes, and then the node rests.
-        glide(lowCutoff, resting());
-        glide(highCutoff, resting());
-        if (! lowCutoff.isGliding() && ! highCutoff.isGliding())
+        lowCutoff.setTargetValue(resting());
+        highCutoff.setTargetValue(resting());
+        if (! lowCutoff.isSmoothing() && ! highCutoff.isSmoothing())
         {
             engaged = false;
             return;
@@ -123,7 +115,7 @@ void SplitPhase::processLeaf(juce::AudioBuffer<float>& buffer, const ProcessorIn
         return;
 
     auto* const* channels = buffer.getArrayOfWritePointers();
-    if (! lowCutoff.isGliding() && ! highCutoff.isGliding())
+    if (! lowCutoff.isSmoothing() && ! highCutoff.isSmoothing())
     {
         CrossoverFilter::processInSeries(lowAllpass, highAllpass, channels, numChannels, numSamples);
         return;
@@ -132,10 +124,8 @@ void SplitPhase::processLeaf(juce::AudioBuffer<float>& buffer, const ProcessorIn
     const int count = juce::jmin(numChannels, (int) std::size(pointers));
     auto advance = [this](WarpedGlide& cutoff, CrossoverFilter& filter)
     {
-        if (! cutoff.isGliding())
-            return;
-        cutoff.current = --cutoff.remaining == 0 ? cutoff.target : cutoff.current + cutoff.step;
-        filter.setCutoffFrequency(unwarp(cutoff.current));
+        if (cutoff.isSmoothing())
+            filter.setCutoffFrequency(unwarp(cutoff.getNextValue()));
     };
     for (int i = 0; i < numSamples; ++i)
     {

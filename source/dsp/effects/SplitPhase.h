@@ -48,16 +48,10 @@ private:
     /** A cutoff that glides straight in log(g), g = tan(pi f / fs): from just below Nyquist, where
         the all-pass passes everything as it is, down to a crossover, the phase turn comes in
         smoothly at every frequency. */
-    struct WarpedGlide
-    {
-        double current = 0.0, target = 0.0, step = 0.0;
-        int remaining = 0;
-        bool isGliding() const noexcept { return remaining > 0; }
-    };
+    using WarpedGlide = juce::SmoothedValue<double, juce::ValueSmoothingTypes::Linear>;
     double warp(float frequency) const noexcept;
     float unwarp(double warped) const noexcept;
     void jump(WarpedGlide& glide, CrossoverFilter& filter, double to) noexcept;
-    void glide(WarpedGlide& glide, double to) noexcept;
     double resting() const noexcept { return warp((float) spec.sampleRate * 0.5f - 2.0f); }
 
     juce::String lowParameterId, highParameterId;

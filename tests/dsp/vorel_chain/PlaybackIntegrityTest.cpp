@@ -6,6 +6,7 @@
 #include "dsp/vorel_chain/VorelChain.h"
 #include "AudioMeasures.h"
 #include "BenchMaterial.h"
+#include "SignalTestSupport.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,7 @@
 #include <functional>
 #include <vector>
 
+using vorel::test::largestStep;
 using vorel::test::prepare;
 using vorel::test::setParameter;
 
@@ -32,12 +34,7 @@ void apply(VorelAudioProcessor& processor, const Settings& settings)
 
 juce::AudioBuffer<float> tone(int length, double frequency, float amplitude)
 {
-    juce::AudioBuffer<float> buffer(2, length);
-    const double omega = juce::MathConstants<double>::twoPi * frequency / rate;
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < length; ++i)
-            buffer.setSample(c, i, amplitude * (float) std::sin(omega * i));
-    return buffer;
+    return vorel::test::stereoSine(length, frequency, rate, amplitude);
 }
 
 /** Runs the buffer through in blocks whose sizes `nextBlock(n)` gives, calling `beforeBlock(n)`
@@ -59,15 +56,6 @@ void run(VorelAudioProcessor& processor, juce::AudioBuffer<float>& buffer, const
             processor.processBlock(block, midi);
         start += length;
     }
-}
-
-/** Largest |y[n] - y[n-1]| of the first channel over [from, to). */
-float largestStep(const juce::AudioBuffer<float>& buffer, int from, int to)
-{
-    float step = 0.0f;
-    for (int i = juce::jmax(1, from); i < juce::jmin(to, buffer.getNumSamples()); ++i)
-        step = juce::jmax(step, std::abs(buffer.getSample(0, i) - buffer.getSample(0, i - 1)));
-    return step;
 }
 
 /** Energy above `cutoff` Hz relative to the whole, in dB, of the first channel over 8192

@@ -7,6 +7,7 @@
 #include "dsp/effects/Gain.h"
 #include "dsp/framework/PathChoiceChain.h"
 #include "dsp/vorel_chain/VorelChain.h"
+#include "SignalTestSupport.h"
 #include "support/TestEnvironment.h"
 
 #include <gtest/gtest.h>
@@ -14,22 +15,13 @@
 #include <cmath>
 #include <vector>
 
+using vorel::test::largestStep;
 using vorel::test::prepare;
 using vorel::test::processInBlocks;
 using vorel::test::setParameter;
 
 namespace
 {
-juce::AudioBuffer<float> sine(int length, double frequency, double sampleRate, float amplitude)
-{
-    juce::AudioBuffer<float> buffer(2, length);
-    const double omega = juce::MathConstants<double>::twoPi * frequency / sampleRate;
-    for (int c = 0; c < 2; ++c)
-        for (int i = 0; i < length; ++i)
-            buffer.setSample(c, i, amplitude * (float) std::sin(omega * i));
-    return buffer;
-}
-
 juce::AudioBuffer<float> noise(int length, int seed, float level)
 {
     juce::AudioBuffer<float> buffer(2, length);
@@ -53,15 +45,6 @@ std::vector<float> spectrumDb(const juce::AudioBuffer<float>& buffer, int order)
     for (size_t k = 0; k < db.size(); ++k)
         db[k] = juce::Decibels::gainToDecibels(data[k], -300.0f);
     return db;
-}
-
-/** Largest |y[n] - y[n-1]| over [from, to) of the first channel. */
-float largestStep(const juce::AudioBuffer<float>& buffer, int from, int to)
-{
-    float step = 0.0f;
-    for (int i = juce::jmax(1, from); i < to; ++i)
-        step = juce::jmax(step, std::abs(buffer.getSample(0, i) - buffer.getSample(0, i - 1)));
-    return step;
 }
 
 /** Smallest RMS of the first channel over windows of `window` samples in [from, to). */
@@ -217,7 +200,7 @@ TEST(Transitions, SwitchingPathsIsSeamless)
             VorelAudioProcessor processor;
             setParameter(processor, c.parameter, c.from);
             prepare(processor, rate, blockSize);
-            auto buffer = sine(length, frequency, rate, amplitude);
+            auto buffer = vorel::test::stereoSine(length, frequency, rate, amplitude);
             processWith(processor, buffer, blockSize,
                         [&](int n)
                         {
@@ -332,7 +315,7 @@ TEST(Transitions, BypassIsSeamlessBothWays)
         VorelAudioProcessor processor;
         prepare(processor, rate, blockSize);
         const int latency = processor.getLatencySamples();
-        const auto input = sine(48000, 440.0, rate, amplitude);
+        const auto input = vorel::test::stereoSine(48000, 440.0, rate, amplitude);
         auto buffer = input;
         const int enter = 200, leave = 400;
         const auto inBypass = [&](int n) { return n >= enter && n < leave; };
@@ -364,7 +347,7 @@ TEST(Transitions, BandSwitchesFade)
 {
     constexpr double rate = 48000.0;
     constexpr int blockSize = 64, length = 400 * blockSize, on = 160, off = 250;
-    auto bursts = sine(length, 2000.0, rate, 0.5f);
+    auto bursts = vorel::test::stereoSine(length, 2000.0, rate, 0.5f);
     for (int c = 0; c < 2; ++c)
         for (int i = 0; i < length; ++i)
             if (i % 1920 >= 960)
@@ -439,7 +422,7 @@ TEST(Transitions, SettingsAreInForceFromTheFirstSample)
             setParameter(processor, c.alsoSet, 1.0f);
         setParameter(processor, c.parameter, c.value);
         prepare(processor, rate, 256);
-        auto buffer = sine(48000, c.frequency, rate, 0.5f);
+        auto buffer = vorel::test::stereoSine(48000, c.frequency, rate, 0.5f);
         processInBlocks(processor, buffer, 256);
 
         // The first 20 ms at the output against the same stretch half a second later.
