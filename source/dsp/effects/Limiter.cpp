@@ -74,12 +74,12 @@ void Limiter::prepareFor(double sampleRate, int blockSize, int numChannels)
     delay.prepare(numChannels, lookAheadLength);
     outputDelay.prepare(numChannels, outputDelaySamples);
 
-    // Rings for the longest lead (the detector on the samples alone): the smallest target over
+    // Room for the longest lead (the detector on the samples alone): the smallest target over
     // 2L + 1 samples, the average over L + 1.
-    targets.assign((size_t) (2 * lookAheadLength + 2), 1.0f);
-    minimaAt.assign(targets.size(), 0);
-    minimaSlot.assign(targets.size(), 0);
-    released.assign((size_t) (lookAheadLength + 2), 1.0f);
+    segment.assign((size_t) (2 * lookAheadLength + 2), 1.0f);
+    suffix.assign(segment.size() + 1, 1.0f);
+    bounds.assign((size_t) juce::jmax(1, lookAheadLength), 1.0f);
+    released.assign((size_t) (lookAheadLength + 1), 1.0f);
 
     // c = 1 - exp(-1 / (fs t)); no rate yet follows at once.
     const double samples = sampleRate * releaseSeconds;
@@ -100,23 +100,26 @@ void Limiter::setLead(int newLead) noexcept
 {
     lead = juce::jlimit(0, juce::jmax(0, lookAheadLength), newLead);
     average = lead + 1;
-    window = juce::jmin((int) targets.size(), 2 * lead + 1);
+    window = juce::jmin((int) segment.size(), 2 * lead + 1);
     window = juce::jmax(window, average);
     clearCurve();
 }
 
 void Limiter::clearCurve() noexcept
 {
-    std::fill(targets.begin(), targets.end(), 1.0f);
+    std::fill(segment.begin(), segment.end(), 1.0f);
+    std::fill(suffix.begin(), suffix.end(), 1.0f);
+    std::fill(bounds.begin(), bounds.end(), 1.0f);
     std::fill(released.begin(), released.end(), 1.0f);
-    minimaHead = 0;
-    minimaCount = 0;
+    segmentPosition = 0;
+    prefix = 1.0f;
+    curveClean = true;
+    boundPosition = 0;
+    releasedPosition = 0;
     releasedSum = (double) average;
     releasedGain = 1.0f;
     sampleNumber = 0;
     unitySince = 0;
-    targetsPosition = 0;
-    releasedPosition = 0;
 }
 
 void Limiter::setTruePeak(bool on) noexcept
@@ -127,7 +130,7 @@ void Limiter::setTruePeak(bool on) noexcept
     truePeak = on;
     activePhases = phases;
     // The interpolating detector's output lags by D samples: the curve has D samples less to fade in.
-    if (! targets.empty())
+    if (! segment.empty())
         setLead(lookAheadLength - (activePhases > 1 ? truePeakHalfLength : 0));
 }
 
@@ -151,23 +154,30 @@ void Limiter::updateParameters()
 
 bool Limiter::computeGains(float* levels, int numSamples) noexcept
 {
-    const int targetsSize = (int) targets.size();
-    const int releasedSize = (int) released.size();
-    if (targetsSize == 0 || releasedSize == 0)
+    if (segment.empty() || released.empty() || bounds.empty())
         return false;
 
     // Nothing above a threshold that holds still, and nothing of an earlier reduction left in the
-    // curve: every gain is 1, and the rings already hold nothing else.
+    // curve: every gain is 1, and the curve's memory holds nothing else.
     if (! threshold.isSmoothing() && releasedGain == 1.0f && releasedSum == (double) average
         && sampleNumber - unitySince >= (long long) (window + average)
         && juce::FloatVectorOperations::findMaximum(levels, numSamples) <= threshold.getTargetValue())
     {
+        if (! curveClean)
+        {
+            std::fill(segment.begin(), segment.begin() + window, 1.0f);
+            std::fill(suffix.begin(), suffix.begin() + window + 1, 1.0f);
+            curveClean = true;
+        }
         sampleNumber += numSamples;
-        targetsPosition = (int) ((targetsPosition + (long long) numSamples) % targetsSize);
-        releasedPosition = (int) ((releasedPosition + (long long) numSamples) % releasedSize);
-        minimaCount = 0;
+        segmentPosition = (int) ((segmentPosition + (long long) numSamples) % window);
+        prefix = 1.0f;
+        releasedPosition = (int) ((releasedPosition + (long long) numSamples) % average);
+        if (lead > 0)
+            boundPosition = (int) ((boundPosition + (long long) numSamples) % lead);
         return false;
     }
+    curveClean = false;
 
     // The targets first, for the whole chunk (t = T / v above T, else 1), in place of the levels.
     if (threshold.isSmoothing())
@@ -184,75 +194,94 @@ bool Limiter::computeGains(float* levels, int numSamples) noexcept
         for (int i = 0; i < numSamples; ++i)
             levels[i] = levels[i] > ceiling ? ceiling / juce::jmax(levels[i], ceiling) : 1.0f;
     }
+    for (int i = numSamples; --i >= 0;)
+        if (levels[i] < 1.0f)
+        {
+            unitySince = sampleNumber + i + 1;
+            break;
+        }
 
-    // Ring positions move by one a sample and wrap; nothing here depends on where a block ends.
-    auto wrap = [](int position, int size) { return position < 0 ? position + size : (position >= size ? position - size : position); };
+    // Then sample by sample, in runs that end where a segment or a ring ends, so that nothing
+    // here depends on where a block ends.
     const double inverseAverage = 1.0 / (double) average;
+    const float c = releaseCoefficient;
     float smallest = 1.0f;
     float r = releasedGain;
     double sum = releasedSum;
-    for (int i = 0; i < numSamples; ++i)
+    float low = prefix;
+    const int boundSize = juce::jmax(1, lead);
+    for (int i = 0; i < numSamples;)
     {
-        const float target = levels[i];
-        const long long n = sampleNumber++;
-        const int slot = targetsPosition;
-        targetsPosition = wrap(targetsPosition + 1, targetsSize);
-        targets[(size_t) slot] = target;
-        if (target < 1.0f)
-            unitySince = n + 1;
-
-        // Monotonic queue: the sample numbers whose targets rise from front to back; the front is
-        // the smallest target of the window.
-        while (minimaCount > 0 && targets[(size_t) minimaSlot[(size_t) wrap(minimaHead + minimaCount - 1, targetsSize)]] >= target)
-            --minimaCount;
-        const int back = wrap(minimaHead + minimaCount, targetsSize);
-        minimaAt[(size_t) back] = n;
-        minimaSlot[(size_t) back] = slot;
-        ++minimaCount;
-        if (minimaAt[(size_t) minimaHead] <= n - window)
+        const int run = juce::jmin(numSamples - i, window - segmentPosition, average - releasedPosition,
+                                   boundSize - boundPosition);
+        float* const level = levels + i;
+        float* const seg = segment.data() + segmentPosition;
+        const float* const after = suffix.data() + segmentPosition + 1;
+        float* const ring = released.data() + releasedPosition;
+        float* const bound = bounds.data() + boundPosition;
+        for (int k = 0; k < run; ++k)
         {
-            minimaHead = wrap(minimaHead + 1, targetsSize);
-            --minimaCount;
-        }
-        const float held = targets[(size_t) minimaSlot[(size_t) minimaHead]];
+            const float target = level[k];
+            seg[k] = target;
+            low = juce::jmin(low, target);
+            const float held = juce::jmin(low, after[k]);
 
-        // Falls at once (the average makes the ramp), rises with the release.
-        if (held <= r)
-        {
-            r = held;
-        }
-        else
-        {
-            r += (held - r) * releaseCoefficient;
-            if (held - r < 1.0e-6f)
-                r = held;
-        }
+            // Falls at once (the average makes the ramp), rises with the release.
+            float rising = r + (held - r) * c;
+            rising = held - rising < 1.0e-6f ? held : rising;
+            r = held <= r ? held : rising;
 
-        const int write = releasedPosition;
-        releasedPosition = wrap(releasedPosition + 1, releasedSize);
-        sum += (double) r - (double) released[(size_t) wrap(write - average, releasedSize)];
-        released[(size_t) write] = r;
-        if (write == 0)
+            sum += (double) r - (double) ring[k];
+            ring[k] = r;
+
+            // The average never exceeds the target of the sample it is applied to; the bound
+            // only takes away rounding.
+            float limit = target;
+            if (lead > 0)
+            {
+                limit = bound[k];
+                bound[k] = target;
+            }
+            const float gain = juce::jmin((float) (sum * inverseAverage), limit);
+            level[k] = gain;
+            smallest = juce::jmin(smallest, gain);
+        }
+        i += run;
+        sampleNumber += run;
+        segmentPosition += run;
+        releasedPosition += run;
+        boundPosition += run;
+
+        if (segmentPosition == window)
+        {
+            // A segment is full: its smallest from each position on, for the next one.
+            float tail = 1.0f;
+            for (int k = window; --k >= 0;)
+            {
+                tail = juce::jmin(tail, segment[(size_t) k]);
+                suffix[(size_t) k] = tail;
+            }
+            suffix[(size_t) window] = 1.0f;
+            segmentPosition = 0;
+            low = 1.0f;
+        }
+        if (releasedPosition == average)
         {
             // Once a lap, the sum again exactly, so rounding never builds up.
             double exact = 0.0;
             for (int k = 0; k < average; ++k)
-                exact += (double) released[(size_t) wrap(write - k, releasedSize)];
+                exact += (double) released[(size_t) k];
             sum = exact;
+            releasedPosition = 0;
         }
-
-        // The average never exceeds the target of the sample it is applied to; the bound only
-        // takes away rounding.
-        const float bound = targets[(size_t) wrap(slot - lead, targetsSize)];
-        const float gain = juce::jmin((float) (sum * inverseAverage), bound);
-        levels[i] = gain;
-        smallest = juce::jmin(smallest, gain);
+        if (boundPosition == boundSize)
+            boundPosition = 0;
     }
-    const bool unity = smallest == 1.0f;
+    prefix = low;
     releasedGain = r;
     releasedSum = sum;
 
-    return ! unity;
+    return smallest != 1.0f;
 }
 
 void Limiter::keepTruePeakHistory(float* const* channels, int numChannels, int numSamples) noexcept

@@ -95,13 +95,19 @@ private:
     int lead = 0;             // E: L less the detector's lag
     int window = 1;           // E + 1 + H: the span of the smallest target
     int average = 1;          // E + 1: the span of the average
-    std::vector<float> targets;      // ring of the last `window` targets (also the exact bound)
-    std::vector<long long> minimaAt; // monotonic queue of sample numbers whose targets rise
-    std::vector<int> minimaSlot;     // and where their targets are in the ring
-    int minimaHead = 0, minimaCount = 0;
-    int targetsPosition = 0;         // where the next target goes: sampleNumber modulo the ring
-    int releasedPosition = 0;
+    // The smallest target of the last `window` samples, with the samples cut into segments of
+    // `window`: the smallest of the finished segment from each position to its end (`suffix`,
+    // computed once the segment is full) and of the current segment so far (`prefix`) together
+    // cover the window. A few operations a sample, whatever the targets do.
+    std::vector<float> segment;      // the current segment's targets
+    std::vector<float> suffix;       // the finished segment's smallest from i on; [window] = 1
+    int segmentPosition = 0;
+    float prefix = 1.0f;
+    bool curveClean = true;          // segment and suffix hold nothing but 1
+    std::vector<float> bounds;       // ring of the last `lead` targets (the exact bound)
+    int boundPosition = 0;
     std::vector<float> released;     // ring of the last `average` released gains
+    int releasedPosition = 0;
     double releasedSum = 0.0;
     float releasedGain = 1.0f;
     float releaseCoefficient = 1.0f;
