@@ -1,9 +1,13 @@
+// The gain helper passes 32-byte vectors to always-inlined code only; GCC's note on the ABI of
+// passing them to a function that is really called does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 #include "dsp/effects/NYCompression.h"
 
-#include "dsp/framework/Lanes.h"
-#include "dsp/framework/VectorMath.h"
+#include "dsp/framework/LaneMath.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace effects
 {
@@ -152,14 +156,42 @@ void NYCompression::finishCell(int channel) noexcept
     outputSum[c] = 0.0;
 }
 
+namespace
+{
+/** The compressor's gains from its envelopes, in place: 1 below the threshold, else
+    (e / T)^exponent, eight at a time. */
+ZEL_WIDE_CLONES void gainsFromEnvelopes(float* values, int numValues, float threshold, float thresholdInverse,
+                                        float exponent) noexcept
+{
+    using zel::lanes::Wide;
+    for (int i = 0; i < numValues; i += 8)
+    {
+        // The last few through the same code, so that a value's gain never depends on its place.
+        const bool whole = i + 8 <= numValues;
+        const size_t bytes = whole ? sizeof(Wide) : sizeof(float) * (size_t) (numValues - i);
+        Wide e = Wide {} + 1.0f;
+        if (whole)
+            std::memcpy(&e, values + i, sizeof(Wide));
+        else
+            std::memcpy(&e, values + i, bytes);
+        Wide g = zel::lanes::powerOf(e * thresholdInverse, exponent);
+        g = e < threshold ? Wide {} + 1.0f : g;
+        if (whole)
+            std::memcpy(values + i, &g, sizeof(Wide));
+        else
+            std::memcpy(values + i, &g, bytes);
+    }
+}
+} // namespace
+
 void NYCompression::compress(float* const* channels, int numChannels, int numSamples) noexcept
 {
     using namespace zel::lanes;
-    // The envelopes run sample by sample, the channels side by side; the powers for a stretch of
-    // each channel then go in one call.
+    // The envelopes run sample by sample, the channels side by side, into a stretch of interleaved
+    // values (a stereo pair takes two floats a sample); the gains for the stretch then go in one
+    // call.
     constexpr int stretch = 256;
-    float envelopes[laneCount][stretch];
-    float gains[laneCount][stretch];
+    alignas(32) float values[laneCount * stretch];
     const Lanes attack = Lanes {} + attackCoefficient;
     const Lanes release = Lanes {} + releaseCoefficient;
 
@@ -167,6 +199,7 @@ void NYCompression::compress(float* const* channels, int numChannels, int numSam
     {
         const Group group(channels, first, numChannels);
         const int lanes = group.size();
+        const int width = lanes <= 2 ? 2 : laneCount;
         Lanes e {};
         for (int j = 0; j < lanes; ++j)
             e[j] = envelope[(size_t) (first + j)];
@@ -174,24 +207,33 @@ void NYCompression::compress(float* const* channels, int numChannels, int numSam
         for (int start = 0; start < numSamples; start += stretch)
         {
             const int count = juce::jmin(stretch, numSamples - start);
-            for (int i = 0; i < count; ++i)
+            if (width == 2)
             {
-                const Lanes level = absolute(group.read(start + i));
-                e = level + (level > e ? attack : release) * (e - level);
-                const Lanes gain = e * compressorThresholdInverse;
-                for (int j = 0; j < lanes; ++j)
+                for (int i = 0; i < count; ++i)
                 {
-                    envelopes[j][i] = e[j];
-                    gains[j][i] = gain[j];
+                    const Lanes level = absolute(group.read(start + i));
+                    e = level + (level > e ? attack : release) * (e - level);
+                    std::memcpy(values + 2 * i, &e, 2 * sizeof(float));
+                }
+            }
+            else
+            {
+                for (int i = 0; i < count; ++i)
+                {
+                    const Lanes level = absolute(group.read(start + i));
+                    e = level + (level > e ? attack : release) * (e - level);
+                    std::memcpy(values + laneCount * i, &e, sizeof(e));
                 }
             }
 
+            gainsFromEnvelopes(values, width * count, compressorThreshold, compressorThresholdInverse, compressorExponent);
+
             for (int j = 0; j < lanes; ++j)
             {
-                zel::vector_math::power(gains[j], compressorExponent, gains[j], count);
                 float* x = group.channel(j) + start;
+                const float* g = values + j;
                 for (int i = 0; i < count; ++i)
-                    x[i] = (envelopes[j][i] < compressorThreshold ? 1.0f : gains[j][i]) * x[i];
+                    x[i] *= g[width * i];
             }
         }
 

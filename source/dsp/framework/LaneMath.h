@@ -2,6 +2,7 @@
 
 #include "dsp/framework/Lanes.h"
 
+#include <cstdint>
 #include <cstring>
 
 #if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__) && ! defined(__SANITIZE_THREAD__)
@@ -84,6 +85,67 @@ template <typename Vector>
     // NaN fails the comparison and goes the first way, which keeps it.
     const Vector y = a >= 0.55f ? large : small;
     return (Vector) (((Mask) y) | ((Mask) x & (-0x7fffffff - 1)));
+}
+
+/** x^p in every lane for positive normal x, as 2^(p log2 x), in float: within two units in the
+    last place of the exact result while |p log2 x| stays below 32, for a vector of 4 or 8 floats.
+    The result is held between about 2^-126 and 2^127.
+    - log2 x = k + l with x = m 2^k, m within [sqrt(1/2), sqrt(2)), l = log2 m; ln m = ln(1 + f) =
+      f - f^2 / 2 + f^3 P(f), P of degree 8 fitted on that range (error near a unit in the last
+      place of a float).
+    - p k is formed exactly (p split into a 12-bit head and the rest), so only p l, below |p| / 2,
+      is rounded: y = p k + p l = n + r with n whole and r within +-0.5.
+    - 2^y = 2^n 2^r, 2^r = 1 + r Q(r), Q of degree 5. */
+template <typename Vector>
+[[gnu::always_inline]] inline Vector powerOf(const Vector& x, float p) noexcept
+{
+    using Mask = decltype(x < x);
+    const Mask bits = (Mask) x;
+    Mask k = ((bits >> 23) & 0xff) - 127;
+    Vector m = (Vector) ((bits & 0x007fffff) | 0x3f800000);
+    const Mask large = m > 1.41421356f;
+    m = large ? m * 0.5f : m;
+    k = k - large; // the mask is -1 where m was halved
+    const Vector f = m - 1.0f;
+    const Vector z = f * f;
+    Vector q = Vector {} + 7.0376836292e-2f;
+    q = q * f - 1.1514610310e-1f;
+    q = q * f + 1.1676998740e-1f;
+    q = q * f - 1.2420140846e-1f;
+    q = q * f + 1.4249322787e-1f;
+    q = q * f - 1.6668057665e-1f;
+    q = q * f + 2.0000714765e-1f;
+    q = q * f - 2.4999993993e-1f;
+    q = q * f + 3.3333331174e-1f;
+    const Vector l = (f + (f * z * q - 0.5f * z)) * 1.44269504088896341f;
+
+    // p = head + tail, head with 12 significant bits: head k is exact for |k| < 2^12.
+    std::uint32_t pBits;
+    std::memcpy(&pBits, &p, sizeof pBits);
+    pBits &= 0xfffff000u;
+    float head;
+    std::memcpy(&head, &pBits, sizeof head);
+    const float tail = p - head;
+    const Vector kf = __builtin_convertvector(k, Vector);
+    const Vector whole = kf * head;
+    // Nearest whole numbers by the 1.5 x 2^23 trick (the rounding mode is round-to-nearest).
+    const Vector n1 = (whole + 12582912.0f) - 12582912.0f;
+    const Vector y = (whole - n1) + (kf * tail + l * p);
+    const Vector n2 = (y + 12582912.0f) - 12582912.0f;
+    const Vector r = y - n2;
+    Vector n = n1 + n2;
+    n = n > -126.0f ? n : Vector {} - 126.0f;
+    n = n < 127.0f ? n : Vector {} + 127.0f;
+
+    Vector e = Vector {} + 1.535336188319500e-4f;
+    e = e * r + 1.339887440266574e-3f;
+    e = e * r + 9.618437357674640e-3f;
+    e = e * r + 5.550332471162809e-2f;
+    e = e * r + 2.402264791363012e-1f;
+    e = e * r + 6.931472028550421e-1f;
+    e = e * r + 1.0f;
+    const Mask twoToN = (__builtin_convertvector(n, Mask) + 127) << 23;
+    return e * (Vector) twoToN;
 }
 
 inline Lanes tanh(Lanes x) noexcept

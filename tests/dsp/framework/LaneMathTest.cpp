@@ -73,3 +73,37 @@ TEST(LaneMath, TanhAtTheEdges)
     EXPECT_TRUE(std::signbit(zel::lanes::tanh(-0.0f)));
     EXPECT_TRUE(std::isnan(zel::lanes::tanh(std::numeric_limits<float>::quiet_NaN())));
 }
+
+// x^p against std::pow in double, for the compressor's exponents (1 / ratio - 1) and a few
+// others, over x from 2^-7 to 2^20: within two units in the last place (the C library's powf is
+// within one) while |p log2 x| stays below 32.
+TEST(LaneMath, PowerIsWithinTwoUnitsOfTheExactResult)
+{
+    const float exponents[] = { -5.0f / 6.0f, -0.75f, -0.5f, -0.9f, -0.1f, 0.5f, 1.5f, 2.0f };
+    for (const float p : exponents)
+    {
+        double worst = 0.0;
+        float worstAt = 0.0f;
+        for (std::uint32_t bits = 0x3c000000; bits < 0x49800000; bits += 1009) // 2^-7 .. 2^20
+        {
+            const float x = floatFromBits(bits);
+            const double exact = std::pow((double) x, (double) p);
+            if (std::abs((double) p * std::log2((double) x)) >= 32.0)
+                continue;
+            const double error = ulpsFrom(zel::lanes::powerOf(zel::lanes::Lanes { x, x, x, x }, p)[0], exact);
+            if (error > worst)
+            {
+                worst = error;
+                worstAt = x;
+            }
+        }
+        EXPECT_LE(worst, 2.0) << "p " << p << " at " << worstAt;
+    }
+
+    // Exact powers of two stay exact, and every lane has its own result.
+    EXPECT_EQ(zel::lanes::powerOf(zel::lanes::Lanes { 4.0f, 4.0f, 4.0f, 4.0f }, 0.5f)[0], 2.0f);
+    const zel::lanes::Lanes mixed { 1.0f, 2.5f, 316.0f, 1.0e5f };
+    const auto results = zel::lanes::powerOf(mixed, -5.0f / 6.0f);
+    for (int k = 0; k < 4; ++k)
+        EXPECT_EQ(results[k], zel::lanes::powerOf(zel::lanes::Lanes { mixed[k], 0.0f, 0.0f, 0.0f }, -5.0f / 6.0f)[0]);
+}
