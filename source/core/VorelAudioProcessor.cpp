@@ -1,4 +1,5 @@
 #include "core/VorelAudioProcessor.h"
+#include "dsp/framework/Lanes.h"
 
 #include "core/Log.h"
 #include "dsp/framework/Dsp.h"
@@ -223,17 +224,25 @@ void VorelAudioProcessor::sanitiseInput(juce::AudioBuffer<float>& buffer, int nu
     for (int c = 0; c < numChannels; ++c)
     {
         float* data = buffer.getWritePointer(c);
-        bool suspicious = false;
-        for (int i = 0; i < numSamples; ++i)
+        // NaN fails every comparison, so it counts as out of range.
+        zel::lanes::LaneMask outside {};
+        int i = 0;
+        for (; i + zel::lanes::laneCount <= numSamples; i += zel::lanes::laneCount)
+        {
+            const zel::lanes::Lanes x { data[i], data[i + 1], data[i + 2], data[i + 3] };
+            outside |= ~(zel::lanes::absolute(x) <= limit);
+        }
+        bool suspicious = (outside[0] | outside[1] | outside[2] | outside[3]) != 0;
+        for (; i < numSamples; ++i)
             suspicious |= ! (std::abs(data[i]) <= limit);
         if (! suspicious)
             continue;
-        for (int i = 0; i < numSamples; ++i)
+        for (int k = 0; k < numSamples; ++k)
         {
-            if (! std::isfinite(data[i]))
-                data[i] = 0.0f;
+            if (! std::isfinite(data[k]))
+                data[k] = 0.0f;
             else
-                data[i] = juce::jlimit(-limit, limit, data[i]);
+                data[k] = juce::jlimit(-limit, limit, data[k]);
         }
     }
 }

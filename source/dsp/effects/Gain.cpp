@@ -1,6 +1,7 @@
 #include "dsp/effects/Gain.h"
 
 #include "core/ParametersTreeStateService.h"
+#include "dsp/framework/Lanes.h"
 
 #include <cfloat>
 
@@ -81,7 +82,7 @@ void Gain::applyGain(juce::AudioBuffer<float>& buffer, int numChannels, int numS
 void Gain::measure(const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept
 {
     for (int c = 0; c < numChannels; ++c)
-        latestLevel = juce::jmax(latestLevel, (double) buffer.getMagnitude(c, 0, numSamples));
+        latestLevel = juce::jmax(latestLevel, (double) zel::lanes::peakOf(buffer.getReadPointer(c), numSamples));
     peakReadOut.publish((float) latestLevel);
 
     meterCountdown -= numSamples;

@@ -3,6 +3,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
+#include <cmath>
 
 namespace effects
 {
@@ -36,9 +37,13 @@ public:
 private:
     static double meanSquare(const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept;
     /** The weight of the measure so far after `numSamples` new ones. */
-    double keep(int numSamples) const noexcept;
+    double keep(int numSamples) noexcept;
 
     double sampleRate = 44100.0;
+    double glideStep = 1.0 - std::exp(-1.0 / (glideSeconds * 44100.0));
+    int keptFor = -1;
+    double kept = 1.0;
+    static inline const double gatePower = std::pow(10.0, gateDecibels / 10.0);
     double inputPower = 0.0, outputPower = 0.0;
     bool inputAboveGate = false;
     double gain = 1.0;

@@ -204,7 +204,7 @@ bool Limiter::computeGains(float* levels, int numSamples) noexcept
     // Then sample by sample, in runs that end where a segment or a ring ends, so that nothing
     // here depends on where a block ends.
     const double inverseAverage = 1.0 / (double) average;
-    const float c = releaseCoefficient;
+    const float c = releaseCoefficient, keep = 1.0f - releaseCoefficient;
     float smallest = 1.0f;
     float r = releasedGain;
     double sum = releasedSum;
@@ -226,10 +226,11 @@ bool Limiter::computeGains(float* levels, int numSamples) noexcept
             low = juce::jmin(low, target);
             const float held = juce::jmin(low, after[k]);
 
-            // Falls at once (the average makes the ramp), rises with the release.
-            float rising = r + (held - r) * c;
-            rising = held - rising < 1.0e-6f ? held : rising;
-            r = held <= r ? held : rising;
+            // Falls at once (the average makes the ramp), rises with the release and lands on
+            // the held value once within 1e-6 of it. (When it falls, r (1 - c) + held c is at
+            // least the held value, so the one comparison covers both.)
+            const float rising = r * keep + held * c;
+            r = rising > held - 1.0e-6f ? held : rising;
 
             sum += (double) r - (double) ring[k];
             ring[k] = r;

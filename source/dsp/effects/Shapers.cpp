@@ -133,6 +133,44 @@ bool canShapeTogether(const Transient& transient, const Sustain& sustain, int nu
            && numChannels <= juce::jmin(transient.slowAttackCoefficient.size(), transient.referenceEnvelope.size());
 }
 
+namespace
+{
+using zel::lanes::LaneMask;
+using zel::lanes::Lanes;
+
+/** Lanes 0 and 1 carry the transient shaper, lanes 2 and 3 the sustain shaper. */
+constexpr LaneMask transientLanes { -1, -1, 0, 0 };
+
+[[gnu::always_inline]] inline Lanes select(LaneMask mask, Lanes yes, Lanes no) noexcept
+{
+    return (Lanes) (((LaneMask) yes & mask) | ((LaneMask) no & ~mask));
+}
+
+/** The gains' constants per lane: magnitude, the transient gain's ceiling (none for the sustain
+    lanes), and which lanes invert (a negative amount). */
+struct GainConstants
+{
+    Lanes magnitude, ceiling;
+    LaneMask invert;
+    bool anyInverted;
+};
+
+[[gnu::always_inline]] inline GainConstants gainConstantsFor(float t, float s) noexcept
+{
+    const float tm = std::abs(t), sm = std::abs(s);
+    const int ti = ! (t >= 0.0f) ? -1 : 0, si = ! (s >= 0.0f) ? -1 : 0;
+    return GainConstants { Lanes { tm, tm, sm, sm },
+                           select(transientLanes, zel::lanes::broadcast(18.0f * tm + 2.0f),
+                                  zel::lanes::broadcast(std::numeric_limits<float>::infinity())),
+                           LaneMask { ti, ti, si, si }, ti != 0 || si != 0 };
+}
+} // namespace
+
+// Compiled twice, with AVX2's three-operand and blend instructions and without (no FMA in
+// either, so both give the scalar code's results).
+#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__) && ! defined(__SANITIZE_THREAD__)
+__attribute__((target_clones("avx2", "default")))
+#endif
 void shapeTogether(Transient& transient, Sustain& sustain, float* const* channels, int numChannels, int numSamples,
                    const float* transientAmounts, const float* sustainAmounts) noexcept
 {
@@ -142,8 +180,6 @@ void shapeTogether(Transient& transient, Sustain& sustain, float* const* channel
     // sustain A) share one register, the slow ones (B and sustain B) another, each lane with its
     // own shaper's coefficients, so one step moves both shapers; every lane does exactly the
     // scalar arithmetic.
-    const LaneMask transientLanes { -1, -1, 0, 0 };
-    auto select = [](LaneMask mask, Lanes yes, Lanes no) { return (Lanes) (((LaneMask) yes & mask) | ((LaneMask) no & ~mask)); };
     const float fast = transient.fastAttackCoefficient;
     const Lanes fastAttack = broadcast(fast);
     const Lanes fastAttacks { fast, fast, sustain.attackCoefficient, sustain.attackCoefficient };
@@ -159,24 +195,7 @@ void shapeTogether(Transient& transient, Sustain& sustain, float* const* channel
 
     const Lanes one = broadcast(1.0f), highest = broadcast(50.0f), lowest = broadcast(0.02f);
     const Lanes smallest = broadcast(std::numeric_limits<float>::min());
-    const Lanes unlimited = broadcast(std::numeric_limits<float>::infinity());
-
-    /** The gains' constants per lane: magnitude, the transient gain's ceiling (none for the
-        sustain lanes), and which lanes invert (a negative amount). */
-    struct Constants
-    {
-        Lanes magnitude, ceiling;
-        LaneMask invert;
-        bool anyInverted;
-    };
-    auto constantsFor = [&](float t, float s)
-    {
-        const float tm = std::abs(t), sm = std::abs(s);
-        const int ti = ! (t >= 0.0f) ? -1 : 0, si = ! (s >= 0.0f) ? -1 : 0;
-        return Constants { Lanes { tm, tm, sm, sm }, select(transientLanes, broadcast(18.0f * tm + 2.0f), unlimited),
-                           LaneMask { ti, ti, si, si }, ti != 0 || si != 0 };
-    };
-    const Constants steady = constantsFor(transient.amount, sustain.amount);
+    const GainConstants steady = gainConstantsFor(transient.amount, sustain.amount);
     const bool gliding = transientAmounts != nullptr || sustainAmounts != nullptr;
 
     for (int first = 0; first < numChannels; first += 2)
@@ -204,7 +223,7 @@ void shapeTogether(Transient& transient, Sustain& sustain, float* const* channel
             slowEnvelopes += (v - slowEnvelopes) * (v > slowEnvelopes ? slowAttacks : slowReleases);
             reference += (v - reference) * (v > reference ? referenceAttack : referenceRelease);
             const LaneMask speeding = (slowAttacks < fastAttack) & transientLanes;
-            slowAttacks = select(speeding, fastEnvelopes / sampleRate + slowAttacks, slowAttacks);
+            slowAttacks = select(speeding, fastEnvelopes * (1.0f / sampleRate) + slowAttacks, slowAttacks);
             const LaneMask trigger = (fastEnvelopes > reference * triggerRatio) & transientLanes;
             const LaneMask follow = ~trigger & (slowEnvelopes > fastEnvelopes) & transientLanes;
             slowAttacks = select(trigger, slowAttackStart, select(follow, fastAttack, slowAttacks));
@@ -214,7 +233,7 @@ void shapeTogether(Transient& transient, Sustain& sustain, float* const* channel
             // The gains: transient max(1, min(18 |t| + 2, (A / B) |t|)), sustain max(1, |s| B / A),
             // each inverted for a negative amount and 1 where its divisor is (nearly) 0; their
             // product limited to 0.02..50.
-            const Constants c = gliding ? constantsFor(transientAmounts != nullptr ? transientAmounts[i] : transient.amount,
+            const GainConstants c = gliding ? gainConstantsFor(transientAmounts != nullptr ? transientAmounts[i] : transient.amount,
                                                        sustainAmounts != nullptr ? sustainAmounts[i] : sustain.amount)
                                         : steady;
             const Lanes numerator = select(transientLanes, fastEnvelopes, slowEnvelopes);

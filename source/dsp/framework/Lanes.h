@@ -29,6 +29,23 @@ inline float absolute(float x) noexcept
     return std::abs(x);
 }
 
+/** The largest |x| of `numValues` floats (0 for none), four at a time. */
+inline float peakOf(const float* values, int numValues) noexcept
+{
+    Lanes peak {};
+    int i = 0;
+    for (; i + laneCount <= numValues; i += laneCount)
+    {
+        const Lanes x { values[i], values[i + 1], values[i + 2], values[i + 3] };
+        const Lanes a = absolute(x);
+        peak = a > peak ? a : peak;
+    }
+    float result = std::max(std::max(peak[0], peak[1]), std::max(peak[2], peak[3]));
+    for (; i < numValues; ++i)
+        result = std::max(result, std::abs(values[i]));
+    return result;
+}
+
 /** Up to four channels of a block, one per lane. Lanes past the last channel read the first
     channel again (their results are never written), so a sample's lanes load without a detour
     through memory. */
