@@ -1,10 +1,12 @@
 #include "core/VorelAudioProcessor.h"
-#include "dsp/framework/Lanes.h"
 
 #include "core/Log.h"
 #include "dsp/framework/Dsp.h"
+#include "dsp/framework/Lanes.h"
 #include "dsp/vorel_chain/VorelChain.h"
 #include "gui/editor/VorelAudioProcessorEditor.h"
+
+#include <cstring>
 
 VorelAudioProcessor::VorelAudioProcessor()
     : juce::AudioProcessor(BusesProperties()
@@ -229,7 +231,8 @@ void VorelAudioProcessor::sanitiseInput(juce::AudioBuffer<float>& buffer, int nu
         int i = 0;
         for (; i + zel::lanes::laneCount <= numSamples; i += zel::lanes::laneCount)
         {
-            const zel::lanes::Lanes x { data[i], data[i + 1], data[i + 2], data[i + 3] };
+            zel::lanes::Lanes x;
+            std::memcpy(&x, data + i, sizeof(x));
             outside |= ~(zel::lanes::absolute(x) <= limit);
         }
         bool suspicious = (outside[0] | outside[1] | outside[2] | outside[3]) != 0;

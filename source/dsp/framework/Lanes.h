@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace zel::lanes
 {
@@ -36,7 +37,8 @@ inline float peakOf(const float* values, int numValues) noexcept
     int i = 0;
     for (; i + laneCount <= numValues; i += laneCount)
     {
-        const Lanes x { values[i], values[i + 1], values[i + 2], values[i + 3] };
+        Lanes x;
+        std::memcpy(&x, values + i, sizeof(x));
         const Lanes a = absolute(x);
         peak = a > peak ? a : peak;
     }
