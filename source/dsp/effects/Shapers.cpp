@@ -141,9 +141,10 @@ using zel::lanes::Lanes;
 /** Lanes 0 and 1 carry the transient shaper, lanes 2 and 3 the sustain shaper. */
 constexpr LaneMask transientLanes { -1, -1, 0, 0 };
 
+/** yes where the mask is set (all bits), no elsewhere: one blend on processors that have it. */
 [[gnu::always_inline]] inline Lanes select(LaneMask mask, Lanes yes, Lanes no) noexcept
 {
-    return (Lanes) (((LaneMask) yes & mask) | ((LaneMask) no & ~mask));
+    return mask < 0 ? yes : no;
 }
 
 /** The gains' constants per lane: magnitude, the transient gain's ceiling (none for the sustain
@@ -164,106 +165,210 @@ struct GainConstants
                                   zel::lanes::broadcast(std::numeric_limits<float>::infinity())),
                            LaneMask { ti, ti, si, si }, ti != 0 || si != 0 };
 }
+
+/** One pair of channels of one band's shapers, side by side in lanes: lanes 0 and 1 carry the
+    transient shaper's envelopes of the two channels, lanes 2 and 3 the sustain shaper's. The fast
+    envelopes (A and sustain A) share one register, the slow ones (B and sustain B) another, each
+    lane with its own shaper's coefficients, so one step moves both shapers; every lane does
+    exactly the scalar arithmetic. */
+struct Pair
+{
+    Lanes fastEnvelopes, slowEnvelopes, reference, slowAttacks;
+    Lanes fastAttack, fastAttacks, fastReleases, slowReleases, referenceAttack, referenceRelease, slowAttackStart;
+    float sampleRate, triggerRatio;
+    GainConstants steady;
+    float transientAmount, sustainAmount;
+    const float* transientAmounts;
+    const float* sustainAmounts;
+    float* left;
+    float* right;
+    bool stereo;
+};
 } // namespace
+
+/** Reads and writes the shapers' state for the shared passes. */
+struct ShaperAccess
+{
+    static Pair pairFor(const Transient& transient, const Sustain& sustain, float* left, float* right, int first, int second,
+                        const float* transientAmounts, const float* sustainAmounts) noexcept;
+    static void keepPair(const Pair& p, Transient& transient, Sustain& sustain, int first) noexcept;
+};
+
+Pair ShaperAccess::pairFor(const Transient& transient, const Sustain& sustain, float* left, float* right, int first, int second,
+                           const float* transientAmounts, const float* sustainAmounts) noexcept
+{
+    using namespace zel::lanes;
+    const float fast = transient.fastAttackCoefficient;
+    Pair p;
+    p.fastEnvelopes = Lanes { transient.envelopeA[first], transient.envelopeA[second], sustain.envelopeA[first], sustain.envelopeA[second] };
+    p.slowEnvelopes = Lanes { transient.envelopeB[first], transient.envelopeB[second], sustain.envelopeB[first], sustain.envelopeB[second] };
+    p.reference = Lanes { transient.referenceEnvelope[first], transient.referenceEnvelope[second], 0.0f, 0.0f };
+    // The slow envelopes' attack: the transient shaper's adaptive one, the sustain shaper's own.
+    p.slowAttacks = Lanes { transient.slowAttackCoefficient[first], transient.slowAttackCoefficient[second], sustain.attackCoefficient,
+                            sustain.attackCoefficient };
+    p.fastAttack = broadcast(fast);
+    p.fastAttacks = Lanes { fast, fast, sustain.attackCoefficient, sustain.attackCoefficient };
+    p.fastReleases = Lanes { transient.releaseCoefficient, transient.releaseCoefficient, sustain.fastReleaseCoefficient,
+                             sustain.fastReleaseCoefficient };
+    p.slowReleases = Lanes { transient.releaseCoefficient, transient.releaseCoefficient, sustain.slowReleaseCoefficient,
+                             sustain.slowReleaseCoefficient };
+    p.referenceAttack = broadcast(transient.referenceAttackCoefficient);
+    p.referenceRelease = broadcast(transient.referenceReleaseCoefficient);
+    p.slowAttackStart = broadcast(transient.slowAttackStart);
+    p.sampleRate = transient.sampleRate;
+    p.triggerRatio = transient.triggerRatio;
+    p.steady = gainConstantsFor(transient.amount, sustain.amount);
+    p.transientAmount = transient.amount;
+    p.sustainAmount = sustain.amount;
+    p.transientAmounts = transientAmounts;
+    p.sustainAmounts = sustainAmounts;
+    p.left = left;
+    p.right = right;
+    p.stereo = first != second;
+    return p;
+}
+
+void ShaperAccess::keepPair(const Pair& p, Transient& transient, Sustain& sustain, int first) noexcept
+{
+    for (int j = 0; j < (p.stereo ? 2 : 1); ++j)
+    {
+        const int c = first + j;
+        transient.envelopeA.setUnchecked(c, p.fastEnvelopes[j]);
+        transient.envelopeB.setUnchecked(c, p.slowEnvelopes[j]);
+        transient.slowAttackCoefficient.setUnchecked(c, p.slowAttacks[j]);
+        transient.referenceEnvelope.setUnchecked(c, p.reference[j]);
+        sustain.envelopeA.setUnchecked(c, p.fastEnvelopes[2 + j]);
+        sustain.envelopeB.setUnchecked(c, p.slowEnvelopes[2 + j]);
+    }
+}
+
+namespace
+{
+/** Sample i of one pair: Transient::shapeChannel and Sustain::updateEnvelopes side by side, then
+    the gains. */
+[[gnu::always_inline]] inline void step(const Pair& p, Lanes& fastEnvelopes, Lanes& slowEnvelopes, Lanes& reference, Lanes& slowAttacks,
+                                       int i) noexcept
+{
+    using namespace zel::lanes;
+    const Lanes one = broadcast(1.0f), highest = broadcast(50.0f), lowest = broadcast(0.02f);
+    const Lanes smallest = broadcast(std::numeric_limits<float>::min());
+
+    const float l = p.left[i], r = p.right[i];
+    const Lanes x { l, r, l, r };
+    const Lanes v = absolute(x);
+
+    fastEnvelopes += (v - fastEnvelopes) * (v > fastEnvelopes ? p.fastAttacks : p.fastReleases);
+    slowEnvelopes += (v - slowEnvelopes) * (v > slowEnvelopes ? slowAttacks : p.slowReleases);
+    reference += (v - reference) * (v > reference ? p.referenceAttack : p.referenceRelease);
+    const LaneMask speeding = (slowAttacks < p.fastAttack) & transientLanes;
+    slowAttacks = select(speeding, fastEnvelopes / p.sampleRate + slowAttacks, slowAttacks);
+    const LaneMask trigger = (fastEnvelopes > reference * p.triggerRatio) & transientLanes;
+    const LaneMask follow = ~trigger & (slowEnvelopes > fastEnvelopes) & transientLanes;
+    slowAttacks = select(trigger, p.slowAttackStart, select(follow, p.fastAttack, slowAttacks));
+    fastEnvelopes = select(follow, slowEnvelopes, fastEnvelopes);
+    slowEnvelopes = select(trigger, reference, slowEnvelopes);
+
+    // The gains: transient max(1, min(18 |t| + 2, (A / B) |t|)), sustain max(1, |s| B / A), each
+    // inverted for a negative amount and 1 where its divisor is (nearly) 0; their product limited
+    // to 0.02..50.
+    const bool gliding = p.transientAmounts != nullptr || p.sustainAmounts != nullptr;
+    const GainConstants c = gliding ? gainConstantsFor(p.transientAmounts != nullptr ? p.transientAmounts[i] : p.transientAmount,
+                                                       p.sustainAmounts != nullptr ? p.sustainAmounts[i] : p.sustainAmount)
+                                    : p.steady;
+    const Lanes numerator = select(transientLanes, fastEnvelopes, slowEnvelopes);
+    const Lanes divisor = select(transientLanes, slowEnvelopes, fastEnvelopes);
+    const Lanes quotient = select(transientLanes, numerator, c.magnitude * numerator) / divisor;
+    Lanes gain = select(transientLanes, quotient * c.magnitude, quotient);
+    gain = gain < c.ceiling ? gain : c.ceiling;
+    gain = one < gain ? gain : one;
+    if (c.anyInverted)
+        gain = select(c.invert, 1.0f / gain, gain);
+    gain = absolute(divisor) < smallest ? one : gain;
+    Lanes product = gain * __builtin_shuffle(gain, LaneMask { 2, 3, 0, 1 });
+    product = product < highest ? product : highest;
+    product = product > lowest ? product : lowest;
+    const Lanes y = x * product;
+    p.left[i] = y[0];
+    if (p.stereo)
+        p.right[i] = y[1];
+}
+
+/** N pairs over a block, sample by sample, the pairs' steps side by side: their envelopes depend
+    on nothing of each other, so the processor overlaps them. Each pair's result is what it gives
+    alone. */
+template <int N>
+[[gnu::always_inline]] inline void run(Pair* pairs, int numSamples) noexcept
+{
+    // The state in locals, so that it stays in registers from sample to sample.
+    Lanes fastEnvelopes[N], slowEnvelopes[N], reference[N], slowAttacks[N];
+    for (int b = 0; b < N; ++b)
+    {
+        fastEnvelopes[b] = pairs[b].fastEnvelopes;
+        slowEnvelopes[b] = pairs[b].slowEnvelopes;
+        reference[b] = pairs[b].reference;
+        slowAttacks[b] = pairs[b].slowAttacks;
+    }
+    for (int i = 0; i < numSamples; ++i)
+    {
+#pragma GCC unroll 3
+        for (int b = 0; b < N; ++b)
+            step(pairs[b], fastEnvelopes[b], slowEnvelopes[b], reference[b], slowAttacks[b], i);
+    }
+    for (int b = 0; b < N; ++b)
+    {
+        pairs[b].fastEnvelopes = fastEnvelopes[b];
+        pairs[b].slowEnvelopes = slowEnvelopes[b];
+        pairs[b].reference = reference[b];
+        pairs[b].slowAttacks = slowAttacks[b];
+    }
+}
 
 // Compiled twice, with AVX2's three-operand and blend instructions and without (no FMA in
 // either, so both give the scalar code's results).
 #if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__) && ! defined(__SANITIZE_THREAD__)
-__attribute__((target_clones("avx2", "default")))
+#define ZEL_SHAPER_CLONES __attribute__((target_clones("avx2", "default")))
+#else
+#define ZEL_SHAPER_CLONES
 #endif
+
+ZEL_SHAPER_CLONES void runPairs(Pair* pairs, int numPairs, int numSamples) noexcept
+{
+    switch (numPairs)
+    {
+        case 1: run<1>(pairs, numSamples); break;
+        case 2: run<2>(pairs, numSamples); break;
+        case 3: run<3>(pairs, numSamples); break;
+        default: break;
+    }
+}
+} // namespace
+
 void shapeTogether(Transient& transient, Sustain& sustain, float* const* channels, int numChannels, int numSamples,
                    const float* transientAmounts, const float* sustainAmounts) noexcept
 {
-    using namespace zel::lanes;
-    // Two channels at a time, in one register: lanes 0 and 1 carry the transient shaper's
-    // envelopes of the two channels, lanes 2 and 3 the sustain shaper's. The fast envelopes (A and
-    // sustain A) share one register, the slow ones (B and sustain B) another, each lane with its
-    // own shaper's coefficients, so one step moves both shapers; every lane does exactly the
-    // scalar arithmetic.
-    const float fast = transient.fastAttackCoefficient;
-    const Lanes fastAttack = broadcast(fast);
-    const Lanes fastAttacks { fast, fast, sustain.attackCoefficient, sustain.attackCoefficient };
-    const Lanes fastReleases { transient.releaseCoefficient, transient.releaseCoefficient, sustain.fastReleaseCoefficient,
-                               sustain.fastReleaseCoefficient };
-    const Lanes slowReleases { transient.releaseCoefficient, transient.releaseCoefficient, sustain.slowReleaseCoefficient,
-                               sustain.slowReleaseCoefficient };
-    const Lanes referenceAttack = broadcast(transient.referenceAttackCoefficient);
-    const Lanes referenceRelease = broadcast(transient.referenceReleaseCoefficient);
-    const Lanes slowAttackStart = broadcast(transient.slowAttackStart);
-    const float sampleRate = transient.sampleRate;
-    const float triggerRatio = transient.triggerRatio;
-
-    const Lanes one = broadcast(1.0f), highest = broadcast(50.0f), lowest = broadcast(0.02f);
-    const Lanes smallest = broadcast(std::numeric_limits<float>::min());
-    const GainConstants steady = gainConstantsFor(transient.amount, sustain.amount);
-    const bool gliding = transientAmounts != nullptr || sustainAmounts != nullptr;
-
     for (int first = 0; first < numChannels; first += 2)
     {
         const int second = first + 1 < numChannels ? first + 1 : first;
-        float* left = channels[first];
-        float* right = channels[second];
-        const bool stereo = second != first;
-
-        Lanes fastEnvelopes { transient.envelopeA[first], transient.envelopeA[second], sustain.envelopeA[first], sustain.envelopeA[second] };
-        Lanes slowEnvelopes { transient.envelopeB[first], transient.envelopeB[second], sustain.envelopeB[first], sustain.envelopeB[second] };
-        Lanes reference { transient.referenceEnvelope[first], transient.referenceEnvelope[second], 0.0f, 0.0f };
-        // The slow envelopes' attack: the transient shaper's adaptive one, the sustain shaper's own.
-        Lanes slowAttacks { transient.slowAttackCoefficient[first], transient.slowAttackCoefficient[second], sustain.attackCoefficient,
-                            sustain.attackCoefficient };
-
-        for (int i = 0; i < numSamples; ++i)
-        {
-            const float l = left[i], r = right[i];
-            const Lanes x { l, r, l, r };
-            const Lanes v = absolute(x);
-
-            // Transient::shapeChannel and Sustain::updateEnvelopes, side by side.
-            fastEnvelopes += (v - fastEnvelopes) * (v > fastEnvelopes ? fastAttacks : fastReleases);
-            slowEnvelopes += (v - slowEnvelopes) * (v > slowEnvelopes ? slowAttacks : slowReleases);
-            reference += (v - reference) * (v > reference ? referenceAttack : referenceRelease);
-            const LaneMask speeding = (slowAttacks < fastAttack) & transientLanes;
-            slowAttacks = select(speeding, fastEnvelopes * (1.0f / sampleRate) + slowAttacks, slowAttacks);
-            const LaneMask trigger = (fastEnvelopes > reference * triggerRatio) & transientLanes;
-            const LaneMask follow = ~trigger & (slowEnvelopes > fastEnvelopes) & transientLanes;
-            slowAttacks = select(trigger, slowAttackStart, select(follow, fastAttack, slowAttacks));
-            fastEnvelopes = select(follow, slowEnvelopes, fastEnvelopes);
-            slowEnvelopes = select(trigger, reference, slowEnvelopes);
-
-            // The gains: transient max(1, min(18 |t| + 2, (A / B) |t|)), sustain max(1, |s| B / A),
-            // each inverted for a negative amount and 1 where its divisor is (nearly) 0; their
-            // product limited to 0.02..50.
-            const GainConstants c = gliding ? gainConstantsFor(transientAmounts != nullptr ? transientAmounts[i] : transient.amount,
-                                                       sustainAmounts != nullptr ? sustainAmounts[i] : sustain.amount)
-                                        : steady;
-            const Lanes numerator = select(transientLanes, fastEnvelopes, slowEnvelopes);
-            const Lanes divisor = select(transientLanes, slowEnvelopes, fastEnvelopes);
-            const Lanes quotient = select(transientLanes, numerator, c.magnitude * numerator) / divisor;
-            Lanes gain = select(transientLanes, quotient * c.magnitude, quotient);
-            gain = gain < c.ceiling ? gain : c.ceiling;
-            gain = one < gain ? gain : one;
-            if (c.anyInverted)
-                gain = select(c.invert, 1.0f / gain, gain);
-            gain = absolute(divisor) < smallest ? one : gain;
-            Lanes product = gain * __builtin_shuffle(gain, LaneMask { 2, 3, 0, 1 });
-            product = product < highest ? product : highest;
-            product = product > lowest ? product : lowest;
-            const Lanes y = x * product;
-            left[i] = y[0];
-            if (stereo)
-                right[i] = y[1];
-        }
-
-        for (int j = 0; j < (stereo ? 2 : 1); ++j)
-        {
-            const int c = first + j;
-            transient.envelopeA.setUnchecked(c, fastEnvelopes[j]);
-            transient.envelopeB.setUnchecked(c, slowEnvelopes[j]);
-            transient.slowAttackCoefficient.setUnchecked(c, slowAttacks[j]);
-            transient.referenceEnvelope.setUnchecked(c, reference[j]);
-            sustain.envelopeA.setUnchecked(c, fastEnvelopes[2 + j]);
-            sustain.envelopeB.setUnchecked(c, slowEnvelopes[2 + j]);
-        }
+        Pair pair = ShaperAccess::pairFor(transient, sustain, channels[first], channels[second], first, second, transientAmounts,
+                                          sustainAmounts);
+        runPairs(&pair, 1, numSamples);
+        ShaperAccess::keepPair(pair, transient, sustain, first);
     }
+}
+
+void shapeBandsTogether(const BandShaping* bands, int numBands, int numSamples) noexcept
+{
+    Pair pairs[maximumBandsTogether];
+    const int count = juce::jmin(numBands, maximumBandsTogether);
+    for (int b = 0; b < count; ++b)
+    {
+        const auto& band = bands[b];
+        const int second = band.right != nullptr && band.right != band.left ? 1 : 0;
+        pairs[b] = ShaperAccess::pairFor(*band.transient, *band.sustain, band.left, second != 0 ? band.right : band.left, 0, second,
+                                         band.transientAmounts, band.sustainAmounts);
+    }
+    runPairs(pairs, count, numSamples);
+    for (int b = 0; b < count; ++b)
+        ShaperAccess::keepPair(pairs[b], *bands[b].transient, *bands[b].sustain, 0);
 }
 } // namespace effects::shapers

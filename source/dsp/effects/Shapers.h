@@ -17,6 +17,25 @@ class Sustain;
 void shapeTogether(Transient& transient, Sustain& sustain, float* const* channels, int numChannels, int numSamples,
                    const float* transientAmounts = nullptr, const float* sustainAmounts = nullptr) noexcept;
 
+/** One band's shapers and its audio (one or two channels: `right` nullptr or `left` for one), for
+    shapeBandsTogether. The amounts as for shapeTogether. */
+struct BandShaping
+{
+    Transient* transient = nullptr;
+    Sustain* sustain = nullptr;
+    float* left = nullptr;
+    float* right = nullptr;
+    const float* transientAmounts = nullptr;
+    const float* sustainAmounts = nullptr;
+};
+
+constexpr int maximumBandsTogether = 3;
+
+/** Up to three bands over a block, each band exactly as shapeTogether shapes it alone, but in one
+    pass: the bands' envelopes run side by side, so the processor overlaps their steps instead of
+    waiting on each band's in turn. Every band's shapers must hold state for its channels. */
+void shapeBandsTogether(const BandShaping* bands, int numBands, int numSamples) noexcept;
+
 /** True when both shapers hold state for `numChannels` channels, as shapeTogether needs. */
 bool canShapeTogether(const Transient& transient, const Sustain& sustain, int numChannels) noexcept;
 
@@ -72,6 +91,7 @@ protected:
 
     friend void shapeTogether(Transient&, Sustain&, float* const*, int, int, const float*, const float*) noexcept;
     friend bool canShapeTogether(const Transient&, const Sustain&, int) noexcept;
+    friend struct ShaperAccess;
 };
 
 /** Follows attacks: a fast envelope against a slow one whose attack speeds up with the level, reset
@@ -152,6 +172,7 @@ private:
 
     friend void shapeTogether(Transient&, Sustain&, float* const*, int, int, const float*, const float*) noexcept;
     friend bool canShapeTogether(const Transient&, const Sustain&, int) noexcept;
+    friend struct ShaperAccess;
 };
 
 /** Follows decays: the same attack on two envelopes with a fast (46.63 ms) and a slow (300 ms)

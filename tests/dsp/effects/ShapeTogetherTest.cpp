@@ -92,3 +92,72 @@ TEST(Shapers, ShapingTogetherGivesExactlyTheSeparateResult)
         vorel::test::expectSameSamples(together, separately);
     }
 }
+
+// Several bands in one pass give each band exactly what shaping it alone gives: one, two and
+// three bands, each with its own amounts (one of them gliding), mono and stereo bands mixed,
+// blocks that carry state across.
+TEST(Shapers, BandsTogetherGiveEachBandItsOwnResult)
+{
+    struct Band
+    {
+        float transientAmount, sustainAmount;
+        int numChannels;
+        bool glides;
+    };
+    const std::vector<std::vector<Band>> cases = {
+        { { 0.5f, -0.3f, 2, false } },
+        { { 1.0f, 0.2f, 2, false }, { -0.7f, -1.0f, 1, true } },
+        { { 0.5f, -0.3f, 2, false }, { -1.0f, 1.0f, 2, true }, { 0.0f, 0.6f, 1, false } },
+    };
+    constexpr int blockSize = 97, length = 12000;
+    for (const auto& bands : cases)
+    {
+        SCOPED_TRACE(testing::Message() << bands.size() << " bands");
+        const int count = (int) bands.size();
+        std::vector<effects::shapers::Transient> transientsA((size_t) count), transientsB((size_t) count);
+        std::vector<effects::shapers::Sustain> sustainsA((size_t) count), sustainsB((size_t) count);
+        std::vector<juce::AudioBuffer<float>> together, alone;
+        for (int b = 0; b < count; ++b)
+        {
+            const auto& band = bands[(size_t) b];
+            const juce::dsp::ProcessSpec spec { rate, (juce::uint32) blockSize, (juce::uint32) band.numChannels };
+            for (auto* shaper : std::initializer_list<effects::shapers::BaseShaper*> {
+                     &transientsA[(size_t) b], &transientsB[(size_t) b], &sustainsA[(size_t) b], &sustainsB[(size_t) b] })
+                shaper->prepare(spec);
+            transientsA[(size_t) b].amount = transientsB[(size_t) b].amount = band.transientAmount;
+            sustainsA[(size_t) b].amount = sustainsB[(size_t) b].amount = band.sustainAmount;
+            auto audio = material(band.numChannels + b, length); // a different signal in every band
+            audio.setSize(band.numChannels, length, true);
+            together.push_back(audio);
+            alone.push_back(audio);
+        }
+        std::vector<float> glide((size_t) blockSize);
+
+        for (int start = 0; start < length; start += blockSize)
+        {
+            const int samples = juce::jmin(blockSize, length - start);
+            for (int i = 0; i < samples; ++i)
+                glide[(size_t) i] = std::sin(0.001f * (float) (start + i));
+            effects::shapers::BandShaping shaping[effects::shapers::maximumBandsTogether];
+            for (int b = 0; b < count; ++b)
+            {
+                const auto& band = bands[(size_t) b];
+                auto& s = shaping[b];
+                s.transient = &transientsA[(size_t) b];
+                s.sustain = &sustainsA[(size_t) b];
+                s.left = together[(size_t) b].getWritePointer(0, start);
+                s.right = band.numChannels > 1 ? together[(size_t) b].getWritePointer(1, start) : nullptr;
+                s.transientAmounts = band.glides ? glide.data() : nullptr;
+
+                float* channels[2] = { alone[(size_t) b].getWritePointer(0, start),
+                                       alone[(size_t) b].getWritePointer(band.numChannels > 1 ? 1 : 0, start) };
+                effects::shapers::shapeTogether(transientsB[(size_t) b], sustainsB[(size_t) b], channels, band.numChannels, samples,
+                                                band.glides ? glide.data() : nullptr, nullptr);
+            }
+            effects::shapers::shapeBandsTogether(shaping, count, samples);
+        }
+
+        for (int b = 0; b < count; ++b)
+            vorel::test::expectSameSamples(together[(size_t) b], alone[(size_t) b]);
+    }
+}
