@@ -175,7 +175,11 @@ TEST_F(EditorControls, ReadoutsShowTheValueInItsUnit)
         tg::deliverPendingMessages();
         if (dynamic_cast<components::ThresholdSlider*>(slider.get()) == nullptr && ! sameControl)
         {
-            EXPECT_NE(slider->getCurrentPopupDisplay(), nullptr);
+            auto* bubble = slider->getCurrentPopupDisplay();
+            ASSERT_NE(bubble, nullptr);
+            // All of it in the window (JUCE keeps the bubble 15 px from the control, inside its bounds).
+            const auto body = editor->getLocalArea(bubble->getParentComponent(), bubble->getBounds().reduced(0, 15));
+            EXPECT_TRUE(editor->getLocalBounds().contains(body)) << body.toString();
         }
         EXPECT_TRUE(label->getText().endsWith(c.text)) << label->getText();
         tg::peer::mouse(*editor, { 2.0f, 2.0f }, {});
