@@ -553,6 +553,15 @@ TEST(Editor, InfoButtonOpensTheInstalledManual)
     const auto text = page.loadFileAsString();
     for (const char* topic : { "Signal flow", "THRESHOLD", "multi-band", "Presets and folders", "vorel render" })
         EXPECT_TRUE(text.contains(topic)) << topic;
+    // Every picture the page shows lies beside it.
+    int pictures = 0;
+    for (auto rest = text.fromFirstOccurrenceOf("<img src=\"", false, false); rest.isNotEmpty();
+         rest = rest.fromFirstOccurrenceOf("<img src=\"", false, false), ++pictures)
+    {
+        const auto source = rest.upToFirstOccurrenceOf("\"", false, false);
+        EXPECT_TRUE(page.getParentDirectory().getChildFile(source).existsAsFile()) << source;
+    }
+    EXPECT_GT(pictures, 0) << "the manual shows the editor";
 }
 
 TEST(Editor, InformationLabelNamesTheControlUnderTheMouse)
