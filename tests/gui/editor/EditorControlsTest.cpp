@@ -248,6 +248,13 @@ TEST_F(EditorControls, RightClickOffersTypingAValueInItsUnitAndAReset)
     setParameter(processor, "Mix", 0.3f);
     vorelDefinition()->settleHistory();
     auto menu = vorelDefinition()->controlMenu(*mix);
+    // Opened directly (as the standalone app does), the editor has no host context: our two
+    // items and nothing else. The host test checks a VST3 host's menu is asked for.
+    EXPECT_EQ(editor->getHostContext(), nullptr);
+    juce::StringArray texts;
+    for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+        texts.add(it.getItem().text);
+    EXPECT_EQ(texts.joinIntoString("|"), juce::String::fromUTF8("Type a value\u2026|Reset"));
     for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
         if (it.getItem().text == "Reset")
             it.getItem().action();
