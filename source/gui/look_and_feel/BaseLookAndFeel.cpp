@@ -250,6 +250,8 @@ int BaseLookAndFeel::getSliderPopupPlacement(juce::Slider& slider)
     // sits at the bottom edge): then above it. JUCE keeps the bubble 15 px from the control.
     constexpr int distance = 15;
     const auto* window = slider.getTopLevelComponent();
+    if (window == &slider)
+        return juce::BubbleComponent::below; // in no window yet
     const auto area = window->getLocalArea(&slider, slider.getLocalBounds());
     const int bubbleHeight = juce::roundToInt(getSliderPopupFont(slider).getHeight() * 1.6f);
     return area.getBottom() + distance + bubbleHeight <= window->getHeight() ? juce::BubbleComponent::below
