@@ -7,6 +7,8 @@ packages=(
   build-essential cmake ninja-build pkg-config ccache
   juce-modules-source juce-tools
   libasound2-dev libfreetype-dev libx11-dev libxext-dev libxinerama-dev libxrandr-dev libxcursor-dev
+  # XTest: the host test clicks into a loaded plug-in's window as a user's mouse does
+  libxtst-dev
   libgl-dev libcurl4-gnutls-dev
   libflac-dev libvorbis-dev libogg-dev libpng-dev libjpeg-dev zlib1g-dev
   lv2-dev sordi libgtest-dev xvfb xauth

@@ -4,6 +4,7 @@
 
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 
 #include <chrono>
 #include <cstdlib>
@@ -71,4 +72,16 @@ double drawnShareOfScreenArea(int x, int y, int width, int height)
     return (double) drawn / ((double) width * height);
 }
 
+bool clickOnScreen(int x, int y, unsigned button)
+{
+    Display* const display = connection();
+    int event = 0, error = 0, major = 0, minor = 0;
+    if (display == nullptr || ! XTestQueryExtension(display, &event, &error, &major, &minor))
+        return false;
+    XTestFakeMotionEvent(display, -1, x, y, CurrentTime);
+    XTestFakeButtonEvent(display, button, True, CurrentTime);
+    XTestFakeButtonEvent(display, button, False, 20);
+    XSync(display, False);
+    return true;
+}
 } // namespace vorel::test

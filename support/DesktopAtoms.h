@@ -16,3 +16,12 @@ namespace vorel::test
     drew into. Negative when it cannot be read. */
 double drawnShareOfScreenArea(int x, int y, int width, int height);
 } // namespace vorel::test
+
+namespace vorel::test
+{
+/** Moves the real pointer to a screen point and presses and releases a mouse button there (1 left,
+    3 right) through the XTest extension, as a user's mouse would: the X server sends the events
+    to whichever window (of whichever program or library) lies under the point. False when there
+    is no display or no XTest. */
+bool clickOnScreen(int x, int y, unsigned button);
+} // namespace vorel::test

@@ -49,7 +49,7 @@ void printUsage(std::ostream& out)
            "  analyze FILE... [--json]            loudness (LUFS), loudness range, true peak, peak, crest\n"
            "  demo [FOLDER]                       render a drum loop with attack up and attack down\n"
            "  preset list|show|make ...           list, inspect and write presets\n"
-           "  screenshot --size x1|x2|x4 [--state STATE] OUT.png\n"
+           "  screenshot --size x1|x2|x4 [--state STATE] [options] OUT.png\n"
            "                                      a picture of the editor, or of every control\n"
            "  help [COMMAND]                      a command's usage (also: vorel COMMAND --help)\n"
            "\n"

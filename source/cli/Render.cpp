@@ -379,6 +379,53 @@ const CommandSyntax& renderCommand()
     return syntax;
 }
 
+std::optional<int> readPresetAndValues(VorelAudioProcessor& processor, const CommandSyntax& syntax,
+                                       const ParsedArguments& parsed, juce::File& preset,
+                                       std::map<juce::String, float>& values, std::ostream& err)
+{
+    const auto prefix = "vorel " + syntax.name + ": ";
+    if (parsed.has("--preset"))
+    {
+        const auto found = findPreset(processor, parsed.last("--preset"));
+        if (found.error.isNotEmpty())
+        {
+            err << prefix << found.error << "\n";
+            return exitUsage;
+        }
+        preset = found.file;
+        // Checked here once, so that a batch does not fail every file for it. Init is the defaults
+        // a new processor has.
+        if (! found.isInit)
+            if (auto problem = loadPresetFile(processor, preset))
+            {
+                err << prefix << *problem << "\n";
+                return exitFailure;
+            }
+    }
+
+    for (const auto& pair : parsed.all("--set"))
+    {
+        if (! pair.contains("="))
+            return usageError(syntax, "--set needs ID=VALUE", err);
+        const auto id = pair.upToFirstOccurrenceOf("=", false, false).trim();
+        const auto text = pair.fromFirstOccurrenceOf("=", false, false).trim();
+        if (text.isEmpty() || ! text.containsOnly("0123456789.-+eE"))
+        {
+            err << prefix << "value \"" << text << "\" for \"" << id << "\" is not a number\n";
+            return exitUsage;
+        }
+        const float value = text.getFloatValue();
+        if (auto problem = checkParameterValue(processor, id, value))
+        {
+            err << prefix << *problem << "\n";
+            return exitUsage;
+        }
+        // Under its id, so that a name and the id given both count once, the later one winning.
+        values[findParameter(processor, id)->getParameterID()] = value;
+    }
+    return std::nullopt;
+}
+
 namespace
 {
 std::optional<int> parseCount(const juce::String& text, int low, int high)
@@ -413,46 +460,7 @@ std::optional<int> readRenderOptions(VorelAudioProcessor& processor, const Parse
             return usageError(syntax, "--bits needs 16, 24, 32 or float", err);
     }
 
-    if (parsed.has("--preset"))
-    {
-        const auto found = findPreset(processor, parsed.last("--preset"));
-        if (found.error.isNotEmpty())
-        {
-            err << "vorel render: " << found.error << "\n";
-            return exitUsage;
-        }
-        options.preset = found.file;
-        // Checked here once, so that a batch does not fail every file for it. Init is the defaults
-        // a new processor has.
-        if (! found.isInit)
-            if (auto problem = loadPresetFile(processor, options.preset))
-        {
-            err << "vorel render: " << *problem << "\n";
-            return exitFailure;
-        }
-    }
-
-    for (const auto& pair : parsed.all("--set"))
-    {
-        if (! pair.contains("="))
-            return usageError(syntax, "--set needs ID=VALUE", err);
-        const auto id = pair.upToFirstOccurrenceOf("=", false, false).trim();
-        const auto text = pair.fromFirstOccurrenceOf("=", false, false).trim();
-        if (text.isEmpty() || ! text.containsOnly("0123456789.-+eE"))
-        {
-            err << "vorel render: value \"" << text << "\" for \"" << id << "\" is not a number\n";
-            return exitUsage;
-        }
-        const float value = text.getFloatValue();
-        if (auto problem = checkParameterValue(processor, id, value))
-        {
-            err << "vorel render: " << *problem << "\n";
-            return exitUsage;
-        }
-        // Under its id, so that a name and the id given both count once, the later one winning.
-        options.values[findParameter(processor, id)->getParameterID()] = value;
-    }
-    return std::nullopt;
+    return readPresetAndValues(processor, syntax, parsed, options.preset, options.values, err);
 }
 
 class ProgressBar

@@ -87,6 +87,14 @@ juce::AudioBuffer<float> renderBuffer(VorelAudioProcessor& processor, const juce
                                       double sampleRate, const RenderOptions& options,
                                       const std::function<void(float)>& progress = {});
 
+/** Reads `--preset PRESET` and every `--set ID=VALUE` of a command line against `processor`: the
+    preset is found and loaded into it (no file for Init or without the option) and the values are
+    checked and kept by parameter id, not yet applied. On failure writes one line naming the
+    command and returns the exit code. */
+std::optional<int> readPresetAndValues(VorelAudioProcessor& processor, const CommandSyntax& syntax,
+                                       const ParsedArguments& parsed, juce::File& preset,
+                                       std::map<juce::String, float>& values, std::ostream& err);
+
 /** Loads `options.preset` (when set) and applies `options.values` (already checked) to a fresh
     processor. On failure returns why. */
 std::optional<juce::String> setUpProcessor(VorelAudioProcessor& processor, const RenderOptions& options);

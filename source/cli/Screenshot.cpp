@@ -1,5 +1,8 @@
 #include "cli/Screenshot.h"
+#include "cli/AudioFiles.h"
 #include "cli/DemoLoop.h"
+#include "cli/Render.h"
+#include "cli/WindowAtoms.h"
 #include "core/VorelAudioProcessor.h"
 #include "gui/displays/LevelMeter.h"
 #include "gui/displays/MeterReadouts.h"
@@ -12,10 +15,13 @@
 #include "gui/controls/BaseSlider.h"
 #include "gui/framework/ComponentDefinition.h"
 #include "gui/layout/Layout.h"
+#include "gui/multiband/MultiBand.h"
+#include "gui/presets/PresetControls.h"
 #include "gui/look_and_feel/BaseLookAndFeel.h"
 
 #include <cmath>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <vector>
 
@@ -360,56 +366,132 @@ juce::Image renderGallery(const std::string& size, const juce::File& sharedDataF
     return gallery.createComponentSnapshot(gallery.getLocalBounds(), true, 1.0f);
 }
 
-juce::Image renderEditor(const std::string& size, const std::string& state, double seconds)
+namespace
 {
-    VorelAudioProcessor processor;
-    constexpr double sampleRate = 44100.0;
+/** Every knob and slider of the editor bound to a parameter, depth first. */
+void collectSliders(juce::Component& parent, std::vector<zel::components::ControlSlider*>& found)
+{
+    for (auto* child : parent.getChildren())
+    {
+        if (auto* slider = dynamic_cast<zel::components::ControlSlider*>(child); slider != nullptr && slider->parameter != nullptr)
+            found.push_back(slider);
+        collectSliders(*child, found);
+    }
+}
+
+/** Where the mouse rests on a control to hover it: the threshold on its line, the rest in the middle. */
+juce::Point<float> hoverPoint(juce::Slider& slider)
+{
+    const auto centre = slider.getLocalBounds().getCentre().toFloat();
+    if (auto* threshold = dynamic_cast<::components::ThresholdSlider*>(&slider))
+        return { centre.x, threshold->yForDecibels(threshold->getValue()) };
+    return centre;
+}
+
+void deliverPendingMessages()
+{
+    for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue(true); ++i)
+    {
+    }
+}
+
+/** Runs the message loop for a while, so that timers fire too (the parameters reach the state
+    tree on one, and with them the undo history and the preset's modified mark). */
+void runMessagesFor(int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    while (juce::Time::getMillisecondCounter() < end)
+    {
+        deliverPendingMessages();
+        juce::Thread::sleep(5);
+    }
+    deliverPendingMessages();
+}
+} // namespace
+
+juce::Image renderEditor(VorelAudioProcessor& processor, const EditorPicture& picture, juce::String& error)
+{
+    const double sampleRate = picture.sampleRate;
     constexpr int blockSize = 512;
     processor.setPlayConfigDetails(2, 2, sampleRate, blockSize);
     processor.prepareToPlay(sampleRate, blockSize);
-
-    const bool multiBand = state.rfind("multiBand_", 0) == 0;
-    if (auto* parameter = processor.getValueTreeState().getParameter("Single/Multi"))
-        parameter->setValueNotifyingHost(multiBand ? 0.0f : 1.0f);
 
     std::unique_ptr<juce::AudioProcessorEditor> editor(processor.createEditor());
     auto* master = dynamic_cast<::gui::definitions::GuiDefinitionMasterComponent*>(editor.get());
     if (master == nullptr)
         return {};
     auto definition = master->getGuiDefinition();
-    definition->setKeys(definition->colorMode, size, state);
+
+    // The settings as a user makes them: the preset picked from the list, then the changes
+    // (into B when asked), which mark the preset's name as modified.
+    auto services = processor.getServices();
+    if (picture.preset != juce::File() && services->presets != nullptr)
+        if (const int id = services->presets->findItemId(picture.preset.getFullPathName()); id != 0)
+            if (auto list = definition->getComponent<zel::components::PresetsComboBox>("vorelAudioProcessorEditor_PresetsComboBox"))
+                list->selectItemById(id, juce::sendNotificationSync);
+    if (picture.slot == 'B' && services->compare != nullptr)
+        services->compare->switchSlots();
+    applyParameterValues(processor, picture.values);
+    const bool multiBand = picture.state.rfind("multiBand_", 0) == 0;
+    if (auto* parameter = processor.getValueTreeState().getParameter("Single/Multi"))
+        parameter->setValueNotifyingHost(multiBand ? 0.0f : 1.0f);
+    processor.getLevelMatch().setEnabled(picture.levelMatch);
+    runMessagesFor(250);
+    definition->setKeys(definition->colorMode, picture.size, picture.state);
     // The size buttons show the size the window opened at; this picture is taken at another.
     for (const char* id : { "vorelOptions_ChangeSizeButtonX1", "vorelOptions_ChangeSizeButtonX2", "vorelOptions_ChangeSizeButtonX4" })
         if (auto button = definition->getComponent<zel::components::ChangeSizeBool>(id))
-            button->setToggleState(button->sizeKey == size, juce::dontSendNotification);
+            button->setToggleState(button->sizeKey == picture.size, juce::dontSendNotification);
 
     auto waveform = definition->getComponent<::components::WaveformGraph>("waveformRenderer_waveform");
     auto spectrum = definition->getComponent<::components::SpectrumGraph>("vorelChain_Spectrum");
     auto inputMeter = definition->getComponent<zel::components::LevelMeter>("gainInput_LeftVolume");
     auto outputMeter = definition->getComponent<zel::components::LevelMeter>("gainOutput_RightVolume");
+    std::vector<std::shared_ptr<zel::components::PeakReadout>> peaks;
+    for (const char* id : { "gainInput_PeakReadout", "gainOutput_PeakReadout" })
+        if (auto readout = definition->getComponent<zel::components::PeakReadout>(id))
+            peaks.push_back(readout);
+    auto reduction = definition->getComponent<zel::components::ReductionMeter>("vorelChain_ReductionMeter");
 
-    // Feed the demo loop block by block and run the displays' timers as the message loop would.
-    auto loop = makeDrumLoop(sampleRate);
-    const int total = juce::jmin(loop.getNumSamples(), (int) (seconds * sampleRate));
+    // Play the signal block by block, from its start again whenever it ends, and run the
+    // displays' timers as the message loop would: the graphs and meters after every block, the
+    // numbers 15 times a second.
+    juce::AudioBuffer<float> demo;
+    if (picture.signal.getNumSamples() == 0)
+        demo = makeDrumLoop(sampleRate);
+    const auto& signal = picture.signal.getNumSamples() > 0 ? picture.signal : demo;
+    const auto total = (juce::int64) (picture.seconds * sampleRate);
+    const int blocksPerReading = juce::jmax(1, juce::roundToInt(sampleRate / 15.0 / blockSize));
     juce::AudioBuffer<float> block(2, blockSize);
     juce::MidiBuffer midi;
-    for (int start = 0; start + blockSize <= total; start += blockSize)
+    int position = 0, blocks = 0;
+    for (juce::int64 done = 0; done + blockSize <= total; done += blockSize)
     {
-        for (int channel = 0; channel < 2; ++channel)
-            block.copyFrom(channel, 0, loop, juce::jmin(channel, loop.getNumChannels() - 1), start, blockSize);
+        for (int filled = 0; filled < blockSize;)
+        {
+            const int count = juce::jmin(blockSize - filled, signal.getNumSamples() - position);
+            for (int channel = 0; channel < 2; ++channel)
+                block.copyFrom(channel, filled, signal, juce::jmin(channel, signal.getNumChannels() - 1), position, count);
+            filled += count;
+            position = (position + count) % signal.getNumSamples();
+        }
         processor.processBlock(block, midi);
         for (juce::Timer* timer : std::initializer_list<juce::Timer*> { waveform.get(), spectrum.get(), inputMeter.get(), outputMeter.get() })
             if (timer != nullptr)
                 timer->timerCallback();
+        if (++blocks % blocksPerReading == 0)
+        {
+            for (auto& readout : peaks)
+                readout->update();
+            if (reduction != nullptr)
+                reduction->update();
+        }
     }
-
     if (waveform != nullptr)
         waveform->advance();
-    // The numbers over the meters hold what the loop reached.
-    for (const char* id : { "gainInput_PeakReadout", "gainOutput_PeakReadout" })
-        if (auto readout = definition->getComponent<zel::components::PeakReadout>(id))
-            readout->update();
-    if (auto reduction = definition->getComponent<zel::components::ReductionMeter>("vorelChain_ReductionMeter"))
+    for (auto& readout : peaks)
+        readout->update();
+    if (reduction != nullptr)
         reduction->update();
 
     // The band buttons follow the crossover thumbs (values whose listeners are told
@@ -417,10 +499,40 @@ juce::Image renderEditor(const std::string& size, const std::string& state, doub
     for (int pass = 0; pass < 2; ++pass)
     {
         editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
-        for (int i = 0; i < 1000 && juce::dispatchNextMessageOnSystemQueue(true); ++i)
-        {
-        }
+        deliverPendingMessages();
     }
+
+    if (picture.hover.isNotEmpty())
+    {
+        // Hovering needs the editor in a window of its own.
+        editor->addToDesktop(0);
+        editor->setVisible(true);
+        deliverPendingMessages();
+        std::vector<zel::components::ControlSlider*> sliders;
+        collectSliders(*editor, sliders);
+        juce::Slider* hovered = nullptr;
+        for (auto* slider : sliders)
+            if (slider->parameter->getParameterID() == picture.hover && slider->isShowing())
+                hovered = slider;
+        if (hovered == nullptr)
+        {
+            error = "--hover: no knob or slider of \"" + picture.hover + "\" shows in state " + juce::String(picture.state);
+            editor.reset();
+            processor.releaseResources();
+            return {};
+        }
+        // The mouse comes to rest on the control as the window system reports it: the pointer really there (JUCE asks the server before it shows a bubble),
+        // the move through the window's peer.
+        const auto at = hoverPoint(*hovered);
+        juce::Desktop::setMousePosition(hovered->localPointToGlobal(at).roundToInt());
+        if (auto* peer = editor->getPeer())
+            peer->handleMouseEvent(juce::MouseInputSource::InputSourceType::mouse,
+                                   peer->globalToLocal(hovered->localPointToGlobal(at)), {},
+                                   juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                                   juce::Time::currentTimeMillis());
+        deliverPendingMessages();
+    }
+
     auto image = editor->createComponentSnapshot(editor->getLocalBounds(), true, 1.0f);
     editor.reset();
     processor.releaseResources();
@@ -431,15 +543,56 @@ const CommandSyntax& screenshotCommand()
 {
     static const CommandSyntax syntax {
         "screenshot",
-        "usage: vorel screenshot --size x1|x2|x4 [--state STATE] OUT.png\n"
+        "usage: vorel screenshot --size x1|x2|x4 [--state STATE] [options] OUT.png\n"
         "\n"
         "Writes a PNG of the editor in STATE (singleBand, multiBand_0, multiBand_1, multiBand_2,\n"
-        "options) after a few seconds of the demo loop, or without --state every control drawn\n"
-        "from its artwork. Needs an X display (xvfb-run -a on a machine without one).\n",
-        { { "--size", "x1, x2 or x4" }, { "--state", "a state" } }
+        "options) after a signal went through it, or without --state every control drawn from its\n"
+        "artwork. Needs an X display (xvfb-run -a on a machine without one).\n"
+        "\n"
+        "options (with --state):\n"
+        "  --preset PRESET   a preset file (.qn), or the name of a factory or user preset\n"
+        "  --set ID=VALUE    a parameter in its own units (see `vorel params`), after the preset;\n"
+        "                    may be given many times\n"
+        "  --slot A|B        B: the --set values go into slot B, A keeps the preset (default A)\n"
+        "  --input FILE      the audio file (WAV, FLAC, AIFF, Ogg Vorbis) played, from its start,\n"
+        "                    again and again (default: the demo drum loop)\n"
+        "  --seconds S       how long the signal plays before the picture, 0 to 60 (default 3)\n"
+        "  --match           level-matched listening (MATCH) on while it plays\n"
+        "  --hover ID        the knob or slider of parameter ID under the mouse: its value beside\n"
+        "                    it and in the information line\n",
+        { { "--size", "x1, x2 or x4" },
+          { "--state", "a state" },
+          { "--preset", "a preset file or name" },
+          { "--set", "ID=VALUE" },
+          { "--slot", "A or B" },
+          { "--input", "an audio file" },
+          { "--seconds", "a number of seconds from 0 to 60" },
+          { "--match", {} },
+          { "--hover", "a parameter id or name" } }
     };
     return syntax;
 }
+
+namespace
+{
+/** The first `seconds` of an audio file (all of it when shorter), in two channels. */
+std::optional<juce::String> readSignal(const juce::String& name, double seconds, juce::AudioBuffer<float>& signal,
+                                       double& sampleRate)
+{
+    audio::AudioInput input;
+    if (auto problem = audio::openInput(name, input))
+        return problem;
+    sampleRate = input.reader->sampleRate;
+    const auto wanted = juce::jmin(input.length, (juce::int64) std::ceil(juce::jmax(seconds, 0.1) * sampleRate));
+    if (wanted <= 0)
+        return input.name + " holds no samples";
+    signal.setSize(2, (int) wanted);
+    input.reader->read(&signal, 0, (int) wanted, 0, true, input.reader->numChannels > 1);
+    if (input.reader->numChannels == 1)
+        signal.copyFrom(1, 0, signal, 0, 0, (int) wanted);
+    return std::nullopt;
+}
+} // namespace
 
 int runScreenshot(const juce::StringArray& arguments, std::ostream& out, std::ostream& err)
 {
@@ -460,9 +613,62 @@ int runScreenshot(const juce::StringArray& arguments, std::ostream& out, std::os
         return usageError(syntax, "--state is one of " + states.joinIntoString(", ") + ", not \"" + state + "\"", err);
     const auto output = parsed->positional[0];
 
+    if (state.isEmpty())
+    {
+        for (const char* option : { "--preset", "--set", "--slot", "--input", "--seconds", "--match", "--hover" })
+            if (parsed->has(option))
+                return usageError(syntax, juce::String(option) + " needs --state (the gallery plays nothing)", err);
+    }
+
+    // Before JUCE's windowing connects: hovering opens a window, also on a bare virtual server.
+    createWindowManagerAtoms();
+
+    std::unique_ptr<VorelAudioProcessor> processor;
+    EditorPicture picture;
+    if (state.isNotEmpty())
+    {
+        processor = std::make_unique<VorelAudioProcessor>();
+        picture.size = size.toStdString();
+        picture.state = state.toStdString();
+        if (auto failed = readPresetAndValues(*processor, syntax, *parsed, picture.preset, picture.values, err))
+            return *failed;
+
+        if (parsed->has("--slot"))
+        {
+            const auto slot = parsed->last("--slot");
+            if (slot != "A" && slot != "B")
+                return usageError(syntax, "--slot is A or B, not \"" + slot + "\"", err);
+            picture.slot = slot[0] == 'B' ? 'B' : 'A';
+        }
+        if (parsed->has("--seconds"))
+        {
+            const auto text = parsed->last("--seconds").trim();
+            const double seconds = text.getDoubleValue();
+            if (text.isEmpty() || ! text.containsOnly("0123456789.") || ! (seconds >= 0.0 && seconds <= 60.0))
+                return usageError(syntax, "--seconds needs a number of seconds from 0 to 60, not \"" + text + "\"", err);
+            picture.seconds = seconds;
+        }
+        picture.levelMatch = parsed->has("--match");
+        if (parsed->has("--hover"))
+        {
+            auto* parameter = findParameter(*processor, parsed->last("--hover"));
+            if (parameter == nullptr)
+                return usageError(syntax, "--hover: unknown parameter \"" + parsed->last("--hover") + "\" (see `vorel params`)", err);
+            picture.hover = parameter->getParameterID();
+        }
+        if (parsed->has("--input"))
+            if (auto problem = readSignal(parsed->last("--input"), picture.seconds, picture.signal, picture.sampleRate))
+            {
+                err << "vorel screenshot: " << *problem << "\n";
+                return exitFailure;
+            }
+    }
+
     const auto folder = getSharedDataFolder();
-    const auto image = state.isEmpty() ? renderGallery(size.toStdString(), folder)
-                                       : renderEditor(size.toStdString(), state.toStdString(), 3.0);
+    juce::String error;
+    const auto image = state.isEmpty() ? renderGallery(size.toStdString(), folder) : renderEditor(*processor, picture, error);
+    if (error.isNotEmpty())
+        return usageError(syntax, error, err);
     if (image.isNull())
     {
         err << "vorel screenshot: no artwork in " << folder.getChildFile("GUI/Black").getFullPathName()

@@ -4,7 +4,10 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <algorithm>
+#include <cmath>
 #include <functional>
+#include <vector>
 #include <memory>
 
 namespace juce
@@ -104,6 +107,23 @@ inline bool key(juce::Component& component, const juce::KeyPress& press)
     return of(component).handleKeyPress(press);
 }
 } // namespace peer
+
+/** WCAG's relative luminance of an opaque colour. */
+inline double luminance(juce::Colour colour)
+{
+    const auto channel = [](juce::uint8 value) {
+        const double c = value / 255.0;
+        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
+    };
+    return 0.2126 * channel(colour.getRed()) + 0.7152 * channel(colour.getGreen()) + 0.0722 * channel(colour.getBlue());
+}
+
+/** WCAG's contrast ratio of two opaque colours (1 to 21). */
+inline double contrast(juce::Colour a, juce::Colour b)
+{
+    const auto la = luminance(a), lb = luminance(b);
+    return (juce::jmax(la, lb) + 0.05) / (juce::jmin(la, lb) + 0.05);
+}
 
 /** A colour that names a frame: frame i of a coded strip is filled with it. */
 inline juce::Colour frameColour(int frame)

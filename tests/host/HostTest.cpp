@@ -2,6 +2,7 @@
 #include "DesktopAtoms.h"
 #include "Lv2EditorHost.h"
 #include "PluginLoader.h"
+#include "gui/layout/Layout.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_audio_utils/juce_audio_utils.h>
@@ -464,6 +465,80 @@ TEST_P(Host, EditorOpensAndClosesInAWindow)
             host.idle();
             juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
         }
+    }
+}
+
+// A right-click on a knob in the host's window opens the plug-in's menu with its own items, "Type a
+// value..." and "Reset", and where the host offers a menu for the parameter (VST3: the editor's
+// host context, through the host's IComponentHandler3), the plug-in asks for it and adds its
+// items. JUCE's host offers a menu without items of its own; LV2 hosts offer none. The plug-in's
+// log says what the menu held, the only view into the plug-in's own process state a host has.
+TEST_P(Host, RightClickMenuAsksTheHostForItsItemsWhereItOffersThem)
+{
+    const auto logFile = workFolder.getChildFile("data/Quelmar/Vorel/log.txt");
+    const auto* mix = gui::layout::find("dryWetGlobal_DryWetValue");
+    ASSERT_NE(mix, nullptr);
+    const auto knob = mix->bounds.at("x1");
+    const juce::Point<int> knobCentre(knob.x + knob.width / 2, knob.y + knob.height / 2);
+
+    // Right-clicks MIX in the view at `origin` on the screen, returns the line the plug-in logged
+    // for the menu, and closes the menu with a click beside it.
+    const auto rightClickMix = [&](juce::Point<int> origin, const std::function<void()>& idle) {
+        const int before = logFile.loadFileAsString().length();
+        const auto at = origin + knobCentre;
+        EXPECT_TRUE(vorel::test::clickOnScreen(at.x, at.y, 3)) << "XTest";
+        juce::String line;
+        for (int wait = 0; wait < 100 && line.isEmpty(); ++wait)
+        {
+            if (idle)
+                idle();
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+            const auto added = logFile.loadFileAsString().substring(before);
+            if (added.contains("Menu for Mix"))
+                line = added.fromFirstOccurrenceOf("Menu for Mix", true, false).upToFirstOccurrenceOf("\n", false, false);
+        }
+        const auto away = origin + juce::Point<int>(8, knob.y);
+        vorel::test::clickOnScreen(away.x, away.y, 1);
+        for (int wait = 0; wait < 10; ++wait)
+        {
+            if (idle)
+                idle();
+            juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
+        }
+        return line.trim();
+    };
+    const auto ownItems = juce::String::fromUTF8("Menu for Mix: Type a value\u2026, Reset; ");
+
+    if (GetParam() == Format::vst3)
+    {
+        auto instance = load();
+        ASSERT_NE(instance, nullptr);
+        juce::DocumentWindow window("Vorel host test", juce::Colours::black, 0, true);
+        auto* editor = instance->createEditorIfNeeded();
+        ASSERT_NE(editor, nullptr);
+        window.setContentOwned(editor, true);
+        window.setVisible(true);
+        ASSERT_GT(waitUntilDrawn(*editor), 0.5);
+        ASSERT_EQ(editor->getWidth(), 954) << "the knob's place is the 100 % layout's";
+        EXPECT_EQ(rightClickMix(editor->getScreenPosition(), {}), ownItems + "the host's menu for it: 0 items");
+        window.clearContentComponent();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(50);
+        return;
+    }
+
+    vorel::test::Lv2EditorHost host(lv2Bundle, lv2Uri, 48000.0);
+    ASSERT_TRUE(host.getError().isEmpty()) << host.getError();
+    HostView view;
+    view.addToDesktop(0);
+    view.setVisible(true);
+    ASSERT_TRUE(host.openEditor(view)) << host.getError();
+    ASSERT_GT(waitUntilDrawn(view, [&] { host.idle(); }), 0.5);
+    EXPECT_EQ(rightClickMix(view.getScreenPosition(), [&] { host.idle(); }), ownItems + "the host offers no menu");
+    host.closeEditor();
+    for (int wait = 0; wait < 3; ++wait)
+    {
+        host.idle();
+        juce::MessageManager::getInstance()->runDispatchLoopUntil(20);
     }
 }
 

@@ -48,10 +48,16 @@ juce::Font poppins(float pointHeight, float kerning = 0.0f)
     return font;
 }
 
+/** Where drawText notes what it writes while textsOf draws a file; null otherwise. */
+std::vector<ArtworkText>* textsDrawn = nullptr;
+
 void drawText(Graphics& g, const juce::String& text, Box area, float pointHeight, Colour colour,
               juce::Justification justification = juce::Justification::centred, float kerning = 0.08f)
 {
-    g.setFont(poppins(pointHeight, kerning));
+    const auto font = poppins(pointHeight, kerning);
+    if (textsDrawn != nullptr)
+        textsDrawn->push_back({ text, pointHeight, font.getStringWidthFloat(text), area });
+    g.setFont(font);
     g.setColour(colour);
     g.drawText(text, area, justification, false);
 }
@@ -419,7 +425,7 @@ void drawMeterFrame(Graphics& g, float w, float h, float s, int frame, bool numb
         g.fillRect(Box(tickX, y - 0.5f * s, 3.0f * s, s));
         const Box label = numbersOnLeft ? Box(barX - 30.0f * s, y - 6.0f * s, 22.0f * s, 12.0f * s)
                                         : Box(barX + barW + 8.0f * s, y - 6.0f * s, 22.0f * s, 12.0f * s);
-        drawText(g, db == 0.0f ? "0" : juce::String((int) db), label, 9.0f * s, palette::dimText,
+        drawText(g, db == 0.0f ? "0" : juce::String((int) db), label, 10.0f * s, palette::dimText,
                  numbersOnLeft ? juce::Justification::centredRight : juce::Justification::centredLeft, 0.0f);
     }
 
@@ -507,16 +513,18 @@ KeyState threeFrameState(int frame)
 
 void drawTextKey(Graphics& g, float w, float h, float s, KeyState state, const juce::String& text)
 {
+    // Body text: 10 px type at 100 % (the keys are wide enough for "200%" at that size).
+    const float type = 10.0f * s;
     const Box r = Box(w, h).reduced(1.0f * s);
     drawKey(g, r, s, state, 3.0f * s);
     if (state == KeyState::on)
     {
         g.setColour(palette::accent);
         g.fillRoundedRectangle(r.reduced(1.5f * s), 2.0f * s);
-        drawText(g, text, r.translated(0.0f, 0.5f * s), h * 0.34f, Colour(0xff111111));
+        drawText(g, text, r.translated(0.0f, 0.5f * s), type, Colour(0xff111111), juce::Justification::centred, 0.04f);
     }
     else
-        drawText(g, text, r.translated(0.0f, 0.5f * s), h * 0.34f, glyphColour(state));
+        drawText(g, text, r.translated(0.0f, 0.5f * s), type, glyphColour(state), juce::Justification::centred, 0.04f);
 }
 
 void drawIconKey(Graphics& g, Box r, float s, KeyState state, const Path& glyph, float glyphWidth, bool fill = false)
@@ -613,8 +621,8 @@ juce::Image drawButtonStrip(const std::string& name, const gui::layout::ImageSiz
             drawTextKey(g, w, h, s, state, state == KeyState::on ? "ON" : "OFF"); // reads its state, as BYPASS does
         else if (name == "show_preset_folder" || name == "rescan")
         {
-            // Same key size as the other option buttons, also where the control is larger.
-            const Box r = Box(30.0f * s, 20.0f * s).reduced(1.0f * s);
+            // Same key size as the other option buttons.
+            const Box r = Box(38.0f * s, 20.0f * s).reduced(1.0f * s);
             const Box icon = Box(r.getHeight() * 0.5f, r.getHeight() * 0.5f).withCentre(r.getCentre());
             if (name == "show_preset_folder")
                 drawIconKey(g, r, s, state, folderGlyph(icon.withSizeKeepingCentre(icon.getWidth() * 1.25f, icon.getHeight())),
@@ -837,7 +845,7 @@ juce::Image drawOptionsScreen(const Control& panel, const std::string& size, flo
              juce::Justification::centredLeft, 0.12f);
     // Body text at 10 px or more at 100 %.
     drawText(g, juce::String(juce::CharPointer_UTF8("TRANSIENT SHAPER  \xc2\xb7  LIMITER  \xc2\xb7  CLIPPER")), Box(columnX, 172.0f * s, 250.0f * s, 16.0f * s),
-             9.0f * s, palette::accent, juce::Justification::centredLeft, 0.08f);
+             10.0f * s, palette::accent, juce::Justification::centredLeft, 0.06f);
     const char* const lines[] = { "Shape attacks and tails per band,", "glue with parallel compression,", "add air, and catch every peak." };
     for (int i = 0; i < 3; ++i)
         drawText(g, lines[i], Box(columnX, (198.0f + 15.0f * (float) i) * s, 250.0f * s, 15.0f * s), 10.0f * s, palette::dimText,
@@ -904,5 +912,13 @@ juce::Image drawArtwork(const ArtworkItem& item, const std::string& size)
     }
     juce::ignoreUnused(r);
     return {};
+}
+std::vector<ArtworkText> textsOf(const ArtworkItem& item, const std::string& size)
+{
+    std::vector<ArtworkText> texts;
+    textsDrawn = &texts;
+    drawArtwork(item, size);
+    textsDrawn = nullptr;
+    return texts;
 }
 } // namespace vorel::artwork

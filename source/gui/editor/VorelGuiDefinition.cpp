@@ -1,5 +1,6 @@
 #include "gui/editor/VorelGuiDefinition.h"
 #include "core/DataFolders.h"
+#include "core/Log.h"
 #include "gui/controls/BaseButton.h"
 #include "gui/controls/BaseSlider.h"
 #include "gui/controls/CompareButtons.h"
@@ -587,11 +588,13 @@ juce::PopupMenu VorelGuiDefinition::controlMenu(ControlSlider& slider)
     });
 
     // The host's own items for the parameter (VST3 hosts offer automation and MIDI learn here).
+    juce::String hostPart = "the host offers no menu";
     if (processorEditor != nullptr && slider.parameter != nullptr)
         if (auto* host = processorEditor->getHostContext())
             if (auto hostMenu = host->getContextMenuForParameter(slider.parameter))
             {
                 auto items = hostMenu->getEquivalentPopupMenu();
+                hostPart = "the host's menu for it: " + juce::String(items.getNumItems()) + " items";
                 if (items.getNumItems() > 0)
                 {
                     menu.addSeparator();
@@ -599,6 +602,14 @@ juce::PopupMenu VorelGuiDefinition::controlMenu(ControlSlider& slider)
                         menu.addItem(it.getItem());
                 }
             }
+
+    // Which items the host added, for a user who misses them (hosts differ: VST3 hosts offer a
+    // menu, LV2 hosts and the standalone app none).
+    juce::StringArray own;
+    for (juce::PopupMenu::MenuItemIterator it(menu); it.next() && ! it.getItem().isSeparator;)
+        own.add(it.getItem().text);
+    const auto name = slider.parameter != nullptr ? slider.parameter->getName(64) : slider.getName();
+    logInfo("Menu for " + name + ": " + own.joinIntoString(", ") + "; " + hostPart, "editor");
     return menu;
 }
 

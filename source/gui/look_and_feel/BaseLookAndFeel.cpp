@@ -244,9 +244,18 @@ juce::Font BaseLookAndFeel::getSliderPopupFont(juce::Slider&)
     return getFont();
 }
 
-int BaseLookAndFeel::getSliderPopupPlacement(juce::Slider&)
+int BaseLookAndFeel::getSliderPopupPlacement(juce::Slider& slider)
 {
-    return juce::BubbleComponent::below;
+    // Below the control, unless the window ends too close under it for the whole bubble (MIX
+    // sits at the bottom edge): then above it. JUCE keeps the bubble 15 px from the control.
+    constexpr int distance = 15;
+    const auto* window = slider.getTopLevelComponent();
+    if (window == &slider)
+        return juce::BubbleComponent::below; // in no window yet
+    const auto area = window->getLocalArea(&slider, slider.getLocalBounds());
+    const int bubbleHeight = juce::roundToInt(getSliderPopupFont(slider).getHeight() * 1.6f);
+    return area.getBottom() + distance + bubbleHeight <= window->getHeight() ? juce::BubbleComponent::below
+                                                                             : juce::BubbleComponent::above;
 }
 
 void BaseLookAndFeel::drawBubble(juce::Graphics& g, juce::BubbleComponent&, const juce::Point<float>& tip,

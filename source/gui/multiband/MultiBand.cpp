@@ -375,9 +375,10 @@ void ThresholdSlider::paint(juce::Graphics& g)
     const auto font = getLookAndFeel().getSliderPopupFont(*this);
     const juce::Colour accent(0xffeda960), backing(0xe6141514);
 
-    // The scale, at the left edge, each mark on a dark backing so that it reads over the waveform.
-    g.setFont(font.withHeight(font.getHeight() * 0.85f));
-    const int markHeight = juce::roundToInt(font.getHeight() * 0.85f * 1.2f);
+    // The scale, at the left edge, each mark on a dark backing so that it reads over the waveform;
+    // body text, at the editor's 10 px type at 100 %.
+    g.setFont(font);
+    const int markHeight = juce::roundToInt(font.getHeight());
     const int markWidth = juce::roundToInt(font.getHeight() * 2.2f);
     for (const double mark : scaleMarks)
     {

@@ -175,7 +175,11 @@ TEST_F(EditorControls, ReadoutsShowTheValueInItsUnit)
         tg::deliverPendingMessages();
         if (dynamic_cast<components::ThresholdSlider*>(slider.get()) == nullptr && ! sameControl)
         {
-            EXPECT_NE(slider->getCurrentPopupDisplay(), nullptr);
+            auto* bubble = slider->getCurrentPopupDisplay();
+            ASSERT_NE(bubble, nullptr);
+            // All of it in the window (JUCE keeps the bubble 15 px from the control, inside its bounds).
+            const auto body = editor->getLocalArea(bubble->getParentComponent(), bubble->getBounds().reduced(0, 15));
+            EXPECT_TRUE(editor->getLocalBounds().contains(body)) << body.toString();
         }
         EXPECT_TRUE(label->getText().endsWith(c.text)) << label->getText();
         tg::peer::mouse(*editor, { 2.0f, 2.0f }, {});
@@ -244,6 +248,13 @@ TEST_F(EditorControls, RightClickOffersTypingAValueInItsUnitAndAReset)
     setParameter(processor, "Mix", 0.3f);
     vorelDefinition()->settleHistory();
     auto menu = vorelDefinition()->controlMenu(*mix);
+    // Opened directly (as the standalone app does), the editor has no host context: our two
+    // items and nothing else. The host test checks a VST3 host's menu is asked for.
+    EXPECT_EQ(editor->getHostContext(), nullptr);
+    juce::StringArray texts;
+    for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
+        texts.add(it.getItem().text);
+    EXPECT_EQ(texts.joinIntoString("|"), juce::String::fromUTF8("Type a value\u2026|Reset"));
     for (juce::PopupMenu::MenuItemIterator it(menu); it.next();)
         if (it.getItem().text == "Reset")
             it.getItem().action();

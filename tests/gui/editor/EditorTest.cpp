@@ -553,6 +553,15 @@ TEST(Editor, InfoButtonOpensTheInstalledManual)
     const auto text = page.loadFileAsString();
     for (const char* topic : { "Signal flow", "THRESHOLD", "multi-band", "Presets and folders", "vorel render" })
         EXPECT_TRUE(text.contains(topic)) << topic;
+    // Every picture the page shows lies beside it.
+    int pictures = 0;
+    for (auto rest = text.fromFirstOccurrenceOf("<img src=\"", false, false); rest.isNotEmpty();
+         rest = rest.fromFirstOccurrenceOf("<img src=\"", false, false), ++pictures)
+    {
+        const auto source = rest.upToFirstOccurrenceOf("\"", false, false);
+        EXPECT_TRUE(page.getParentDirectory().getChildFile(source).existsAsFile()) << source;
+    }
+    EXPECT_GT(pictures, 0) << "the manual shows the editor";
 }
 
 TEST(Editor, InformationLabelNamesTheControlUnderTheMouse)
@@ -664,4 +673,40 @@ TEST(EditorSize, JucesDesktopScalePicksTheArtworkAndKeepsTheWindowSize)
     }
     desktop.setGlobalScaleFactor(before);
     settingsFile().deleteFile();
+}
+
+// Icons read at 3:1 or more on their own background, as drawn at 100 %: the save key, and undo
+// and redo also while they are dimmed (a fresh editor has nothing to undo or redo).
+TEST(Editor, IconsReadAt3To1AlsoWhenDimmed)
+{
+    OpenEditor open;
+    const auto picture = open.editor->createComponentSnapshot(open.editor->getLocalBounds(), true, 1.0f);
+    const struct
+    {
+        const char* id;
+        bool enabled;
+    } cases[] = { { "vorelAudioProcessorEditor_PresetSaveButton", true },
+                  { "vorelAudioProcessorEditor_UndoButton", false },
+                  { "vorelAudioProcessorEditor_RedoButton", false } };
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(c.id);
+        auto button = open.get<juce::Component>(c.id);
+        EXPECT_EQ(button->isEnabled(), c.enabled);
+        const auto area = open.editor->getLocalArea(button->getParentComponent(), button->getBounds());
+        // The background is the area's most common luminance (its median); the icon its pixel
+        // farthest from it.
+        std::vector<juce::Colour> pixels;
+        for (int y = area.getY(); y < area.getBottom(); ++y)
+            for (int x = area.getX(); x < area.getRight(); ++x)
+                pixels.push_back(picture.getPixelAt(x, y));
+        ASSERT_FALSE(pixels.empty());
+        auto byLuminance = [](juce::Colour a, juce::Colour b) { return tg::luminance(a) < tg::luminance(b); };
+        std::nth_element(pixels.begin(), pixels.begin() + (long) pixels.size() / 2, pixels.end(), byLuminance);
+        const auto background = pixels[pixels.size() / 2];
+        double best = 1.0;
+        for (auto pixel : pixels)
+            best = std::max(best, tg::contrast(pixel, background));
+        EXPECT_GE(best, 3.0);
+    }
 }

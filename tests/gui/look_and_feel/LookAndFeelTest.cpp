@@ -1,3 +1,4 @@
+#include "gui/GuiTestSupport.h"
 #include "gui/look_and_feel/BaseLookAndFeel.h"
 #include "resources/Fonts.h"
 
@@ -7,6 +8,7 @@
 #include <memory>
 
 using namespace look_and_feel;
+namespace tg = vorel::test::gui;
 
 namespace
 {
@@ -75,6 +77,15 @@ TEST(LookAndFeel, UsesTheEmbeddedPoppinsSemiBold)
     EXPECT_EQ(lookAndFeel.getSliderPopupFont(slider).getTypefaceName(), lookAndFeel.font.getTypefaceName());
     EXPECT_EQ(lookAndFeel.getSliderThumbRadius(slider), 0);
     EXPECT_EQ(lookAndFeel.getSliderPopupPlacement(slider), juce::BubbleComponent::below);
+    // In a window: below the control where the bubble fits under it, else above.
+    juce::Component window;
+    window.setSize(200, 200);
+    window.addAndMakeVisible(slider);
+    for (const auto& [top, placement] : { std::pair { 20, juce::BubbleComponent::below }, std::pair { 150, juce::BubbleComponent::above } })
+    {
+        slider.setBounds(50, top, 40, 40);
+        EXPECT_EQ(lookAndFeel.getSliderPopupPlacement(slider), placement) << top;
+    }
 }
 
 TEST(LookAndFeel, ComboBoxOutlineWidthFollowsTheSize)
@@ -147,28 +158,9 @@ TEST(LookAndFeel, TickedPopupItemShowsADot)
             << offset.toString();
 }
 
-namespace
-{
-/** WCAG's relative luminance of an opaque colour. */
-double luminance(juce::Colour colour)
-{
-    const auto channel = [](juce::uint8 value) {
-        const double c = value / 255.0;
-        return c <= 0.03928 ? c / 12.92 : std::pow((c + 0.055) / 1.055, 2.4);
-    };
-    return 0.2126 * channel(colour.getRed()) + 0.7152 * channel(colour.getGreen()) + 0.0722 * channel(colour.getBlue());
-}
-
-double contrast(juce::Colour a, juce::Colour b)
-{
-    const auto la = luminance(a), lb = luminance(b);
-    return (juce::jmax(la, lb) + 0.05) / (juce::jmin(la, lb) + 0.05);
-}
-} // namespace
-
 TEST(LookAndFeel, EveryTextColourReadsAtLeast4Point5To1OnItsSurface)
 {
-    EXPECT_NEAR(contrast(juce::Colour(0xff585d5a), juce::Colour(0xff1c1e1d)), 2.5, 0.05) << "the formula, on the old menu text";
+    EXPECT_NEAR(tg::contrast(juce::Colour(0xff585d5a), juce::Colour(0xff1c1e1d)), 2.5, 0.05) << "the formula, on the old menu text";
 
     LookAndFeel_x1 lookAndFeel;
     using C = BaseLookAndFeel::Colours;
@@ -186,5 +178,5 @@ TEST(LookAndFeel, EveryTextColourReadsAtLeast4Point5To1OnItsSurface)
         { "slider value bubble", lookAndFeel.findColour(juce::TooltipWindow::textColourId), juce::Colour(C::bubble) },
     };
     for (const auto& c : cases)
-        EXPECT_GE(contrast(c.text, c.surface), 4.5) << c.what;
+        EXPECT_GE(tg::contrast(c.text, c.surface), 4.5) << c.what;
 }
