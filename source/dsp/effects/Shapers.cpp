@@ -1,7 +1,12 @@
+// The gain pass passes 32-byte vectors only to always-inlined code, so the calling convention
+// GCC warns about never applies.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 #include "dsp/effects/Shapers.h"
 
-#include "dsp/framework/Lanes.h"
+#include "dsp/framework/LaneMath.h"
 
+#include <cstring>
 #include <limits>
 
 namespace effects::shapers
@@ -244,18 +249,14 @@ void ShaperAccess::keepPair(const Pair& p, Transient& transient, Sustain& sustai
 
 namespace
 {
-/** Sample i of one pair: Transient::shapeChannel and Sustain::updateEnvelopes side by side, then
-    the gains. */
+/** Sample i of one pair: Transient::shapeChannel and Sustain::updateEnvelopes side by side. The
+    envelopes the gains need go to `fastOut` and `slowOut` (four floats each). */
 [[gnu::always_inline]] inline void step(const Pair& p, Lanes& fastEnvelopes, Lanes& slowEnvelopes, Lanes& reference, Lanes& slowAttacks,
-                                       int i) noexcept
+                                       int i, float* fastOut, float* slowOut) noexcept
 {
     using namespace zel::lanes;
-    const Lanes one = broadcast(1.0f), highest = broadcast(50.0f), lowest = broadcast(0.02f);
-    const Lanes smallest = broadcast(std::numeric_limits<float>::min());
-
     const float l = p.left[i], r = p.right[i];
-    const Lanes x { l, r, l, r };
-    const Lanes v = absolute(x);
+    const Lanes v = absolute(Lanes { l, r, l, r });
 
     fastEnvelopes += (v - fastEnvelopes) * (v > fastEnvelopes ? p.fastAttacks : p.fastReleases);
     slowEnvelopes += (v - slowEnvelopes) * (v > slowEnvelopes ? slowAttacks : p.slowReleases);
@@ -268,37 +269,99 @@ namespace
     fastEnvelopes = select(follow, slowEnvelopes, fastEnvelopes);
     slowEnvelopes = select(trigger, reference, slowEnvelopes);
 
-    // The gains: transient max(1, min(18 |t| + 2, (A / B) |t|)), sustain max(1, |s| B / A), each
-    // inverted for a negative amount and 1 where its divisor is (nearly) 0; their product limited
-    // to 0.02..50.
-    const bool gliding = p.transientAmounts != nullptr || p.sustainAmounts != nullptr;
-    const GainConstants c = gliding ? gainConstantsFor(p.transientAmounts != nullptr ? p.transientAmounts[i] : p.transientAmount,
-                                                       p.sustainAmounts != nullptr ? p.sustainAmounts[i] : p.sustainAmount)
-                                    : p.steady;
-    const Lanes numerator = select(transientLanes, fastEnvelopes, slowEnvelopes);
-    const Lanes divisor = select(transientLanes, slowEnvelopes, fastEnvelopes);
-    const Lanes quotient = select(transientLanes, numerator, c.magnitude * numerator) / divisor;
-    Lanes gain = select(transientLanes, quotient * c.magnitude, quotient);
-    gain = gain < c.ceiling ? gain : c.ceiling;
-    gain = one < gain ? gain : one;
-    if (c.anyInverted)
-        gain = select(c.invert, 1.0f / gain, gain);
-    gain = absolute(divisor) < smallest ? one : gain;
-    Lanes product = gain * __builtin_shuffle(gain, LaneMask { 2, 3, 0, 1 });
-    product = product < highest ? product : highest;
-    product = product > lowest ? product : lowest;
-    const Lanes y = x * product;
-    p.left[i] = y[0];
-    if (p.stereo)
-        p.right[i] = y[1];
+    std::memcpy(fastOut, &fastEnvelopes, sizeof(Lanes));
+    std::memcpy(slowOut, &slowEnvelopes, sizeof(Lanes));
 }
 
-/** N pairs over a block, sample by sample, the pairs' steps side by side: their envelopes depend
-    on nothing of each other, so the processor overlaps them. Each pair's result is what it gives
-    alone. */
+using zel::lanes::Wide;
+using zel::lanes::WideMask;
+
+/** The gains' constants for two samples side by side (lanes 0..3 the first, 4..7 the second). */
+struct WideConstants
+{
+    Wide magnitude, ceiling;
+    WideMask invert;
+    bool anyInverted;
+};
+
+[[gnu::always_inline]] inline WideConstants wideConstants(const GainConstants& first, const GainConstants& second) noexcept
+{
+    WideConstants c;
+    for (int j = 0; j < 4; ++j)
+    {
+        c.magnitude[j] = first.magnitude[j];
+        c.magnitude[4 + j] = second.magnitude[j];
+        c.ceiling[j] = first.ceiling[j];
+        c.ceiling[4 + j] = second.ceiling[j];
+        c.invert[j] = first.invert[j];
+        c.invert[4 + j] = second.invert[j];
+    }
+    c.anyInverted = first.anyInverted || second.anyInverted;
+    return c;
+}
+
+/** The gains' constants at sample i of a glide. */
+[[gnu::always_inline]] inline GainConstants amountsAt(const Pair& p, int i) noexcept
+{
+    return gainConstantsFor(p.transientAmounts != nullptr ? p.transientAmounts[i] : p.transientAmount,
+                            p.sustainAmounts != nullptr ? p.sustainAmounts[i] : p.sustainAmount);
+}
+
+/** The gains of one pair for `count` samples from `start`, from the envelopes `step` left (four
+    floats a sample, two samples at a time; the arrays hold an even count), applied to the audio:
+    transient max(1, min(18 |t| + 2, (A / B) |t|)), sustain max(1, |s| B / A), each inverted for a
+    negative amount and 1 where its divisor is (nearly) 0; their product limited to 0.02..50. Lane
+    for lane the scalar code's arithmetic. */
+[[gnu::always_inline]] inline void applyGains(const Pair& p, const float* fast, const float* slow, float* products, int start,
+                                             int count) noexcept
+{
+    const WideMask wideTransientLanes { -1, -1, 0, 0, -1, -1, 0, 0 };
+    const Wide one = Wide {} + 1.0f, highest = Wide {} + 50.0f, lowest = Wide {} + 0.02f;
+    const Wide smallest = Wide {} + std::numeric_limits<float>::min();
+    const bool gliding = p.transientAmounts != nullptr || p.sustainAmounts != nullptr;
+    const WideConstants steady = wideConstants(p.steady, p.steady);
+
+    for (int k = 0; k < count; k += 2)
+    {
+        Wide fe, se;
+        std::memcpy(&fe, fast + 4 * k, sizeof(Wide));
+        std::memcpy(&se, slow + 4 * k, sizeof(Wide));
+        const WideConstants c = gliding ? wideConstants(amountsAt(p, start + k), amountsAt(p, start + juce::jmin(k + 1, count - 1))) : steady;
+        const Wide numerator = wideTransientLanes < 0 ? fe : se;
+        const Wide divisor = wideTransientLanes < 0 ? se : fe;
+        const Wide quotient = (wideTransientLanes < 0 ? numerator : c.magnitude * numerator) / divisor;
+        Wide gain = wideTransientLanes < 0 ? quotient * c.magnitude : quotient;
+        gain = gain < c.ceiling ? gain : c.ceiling;
+        gain = one < gain ? gain : one;
+        if (c.anyInverted)
+            gain = c.invert < 0 ? 1.0f / gain : gain;
+        gain = (Wide) ((WideMask) divisor & 0x7fffffff) < smallest ? one : gain;
+        Wide product = gain * __builtin_shuffle(gain, WideMask { 2, 3, 0, 1, 6, 7, 4, 5 });
+        product = product < highest ? product : highest;
+        product = product > lowest ? product : lowest;
+        std::memcpy(products + 4 * k, &product, sizeof(Wide));
+    }
+
+    float* left = p.left + start;
+    float* right = p.right + start;
+    for (int k = 0; k < count; ++k)
+        left[k] = left[k] * products[4 * k];
+    if (p.stereo)
+        for (int k = 0; k < count; ++k)
+            right[k] = right[k] * products[4 * k + 1];
+}
+
+/** N pairs over a block: their envelopes sample by sample, side by side (they depend on nothing
+    of each other, so the processor overlaps them), then each pair's gains a stretch at a time.
+    Each pair's result is what it gives alone. */
 template <int N>
 [[gnu::always_inline]] inline void run(Pair* pairs, int numSamples) noexcept
 {
+    constexpr int stretch = 128;
+    alignas(32) float fast[N][4 * stretch];
+    alignas(32) float slow[N][4 * stretch];
+    alignas(32) float products[4 * stretch];
+
     // The state in locals, so that it stays in registers from sample to sample.
     Lanes fastEnvelopes[N], slowEnvelopes[N], reference[N], slowAttacks[N];
     for (int b = 0; b < N; ++b)
@@ -308,11 +371,26 @@ template <int N>
         reference[b] = pairs[b].reference;
         slowAttacks[b] = pairs[b].slowAttacks;
     }
-    for (int i = 0; i < numSamples; ++i)
+    for (int start = 0; start < numSamples; start += stretch)
     {
+        const int count = juce::jmin(stretch, numSamples - start);
+        for (int i = 0; i < count; ++i)
+        {
 #pragma GCC unroll 3
+            for (int b = 0; b < N; ++b)
+                step(pairs[b], fastEnvelopes[b], slowEnvelopes[b], reference[b], slowAttacks[b], start + i, fast[b] + 4 * i,
+                     slow[b] + 4 * i);
+        }
+        if ((count & 1) != 0)
+            for (int b = 0; b < N; ++b)
+                for (int j = 0; j < 4; ++j)
+                {
+                    // The unused half of the last pair of samples: any finite value.
+                    fast[b][4 * count + j] = 1.0f;
+                    slow[b][4 * count + j] = 1.0f;
+                }
         for (int b = 0; b < N; ++b)
-            step(pairs[b], fastEnvelopes[b], slowEnvelopes[b], reference[b], slowAttacks[b], i);
+            applyGains(pairs[b], fast[b], slow[b], products, start, count);
     }
     for (int b = 0; b < N; ++b)
     {
