@@ -83,10 +83,8 @@ void TransientShaper::processLeaf(juce::AudioBuffer<float>& buffer, const Proces
         processChunk(buffer, start, numChannels, juce::jmin(chunk, numSamples - start));
 }
 
-void TransientShaper::processChunk(juce::AudioBuffer<float>& buffer, int start, int numChannels, int numSamples)
+void TransientShaper::glideChunk(int numSamples, const float*& transientAmounts, const float*& tailAmounts) noexcept
 {
-    using FVO = juce::FloatVectorOperations;
-
     // A gliding amount takes its next value at every sample.
     auto glide = [numSamples](juce::SmoothedValue<float>& amount, float* values) -> const float*
     {
@@ -96,8 +94,43 @@ void TransientShaper::processChunk(juce::AudioBuffer<float>& buffer, int start, 
             values[i] = amount.getNextValue();
         return values;
     };
-    const float* transientAmounts = glide(transientAmount, glidingAmounts.getWritePointer(0));
-    const float* tailAmounts = glide(tailAmount, glidingAmounts.getWritePointer(1));
+    transientAmounts = glide(transientAmount, glidingAmounts.getWritePointer(0));
+    tailAmounts = glide(tailAmount, glidingAmounts.getWritePointer(1));
+}
+
+bool TransientShaper::canShapeWithOtherBands(const ProcessorInfo& info, int bufferChannels)
+{
+    const int numChannels = juce::jmin(info.numChannels, bufferChannels, transientGains.getNumChannels());
+    return ! needsPrepare(info.sampleRate, info.numChannels) && spec.sampleRate > 0.0 && getChunkSize() > 0
+           && glidingAmounts.getNumSamples() >= getChunkSize() && numChannels >= 1 && numChannels <= 2
+           && shapers::canShapeTogether(*transientShaper, *sustainShaper, numChannels);
+}
+
+shapers::BandShaping TransientShaper::beginSharedChunk(juce::AudioBuffer<float>& buffer, int start, int bufferChannels,
+                                                       int numSamples) noexcept
+{
+    shapers::BandShaping band;
+    glideChunk(numSamples, band.transientAmounts, band.sustainAmounts);
+    band.transient = transientShaper.get();
+    band.sustain = sustainShaper.get();
+    band.left = buffer.getWritePointer(0, start);
+    band.right = juce::jmin(bufferChannels, transientGains.getNumChannels()) > 1 ? buffer.getWritePointer(1, start) : nullptr;
+    return band;
+}
+
+void TransientShaper::endSharedChunk() noexcept
+{
+    transientShaper->amount = transientAmount.getCurrentValue();
+    sustainShaper->amount = tailAmount.getCurrentValue();
+}
+
+void TransientShaper::processChunk(juce::AudioBuffer<float>& buffer, int start, int numChannels, int numSamples)
+{
+    using FVO = juce::FloatVectorOperations;
+
+    const float* transientAmounts = nullptr;
+    const float* tailAmounts = nullptr;
+    glideChunk(numSamples, transientAmounts, tailAmounts);
 
     // Both shapers and the gain in one pass over the audio; the same samples as the steps below.
     float* channels[32];
@@ -136,4 +169,43 @@ void TransientShaper::processChunk(juce::AudioBuffer<float>& buffer, int start, 
     }
 }
 
+ShapersTogether::ShapersTogether(std::vector<std::shared_ptr<TransientShaper>> shapersInBandOrder)
+    : shapers(std::move(shapersInBandOrder))
+{
+}
+
+bool ShapersTogether::canProcessTogether(const int* bands, int count, const zel::BaseProcessing::ProcessorInfo& info,
+                                         int numChannels) noexcept
+{
+    if (count < 1 || count > shapers::maximumBandsTogether)
+        return false;
+    for (int k = 0; k < count; ++k)
+    {
+        if (! juce::isPositiveAndBelow(bands[k], (int) shapers.size()) || shapers[(size_t) bands[k]] == nullptr
+            || ! shapers[(size_t) bands[k]]->canShapeWithOtherBands(info, numChannels))
+            return false;
+        if (shapers[(size_t) bands[k]]->getChunkSize() != shapers[(size_t) bands[0]]->getChunkSize())
+            return false;
+    }
+    return true;
+}
+
+void ShapersTogether::processTogether(juce::AudioBuffer<float>* const* buffers, const int* bands, int count,
+                                      const zel::BaseProcessing::ProcessorInfo& info) noexcept
+{
+    int numSamples = info.numSamples;
+    for (int k = 0; k < count; ++k)
+        numSamples = juce::jmin(numSamples, buffers[k]->getNumSamples());
+    const int chunk = shapers[(size_t) bands[0]]->getChunkSize();
+    for (int start = 0; start < numSamples; start += chunk)
+    {
+        const int length = juce::jmin(chunk, numSamples - start);
+        shapers::BandShaping shaping[shapers::maximumBandsTogether];
+        for (int k = 0; k < count; ++k)
+            shaping[k] = shapers[(size_t) bands[k]]->beginSharedChunk(*buffers[k], start, buffers[k]->getNumChannels(), length);
+        shapers::shapeBandsTogether(shaping, count, length);
+        for (int k = 0; k < count; ++k)
+            shapers[(size_t) bands[k]]->endSharedChunk();
+    }
+}
 } // namespace effects

@@ -2,10 +2,12 @@
 
 #include "core/ParameterDefinition.h"
 #include "dsp/effects/Shapers.h"
+#include "dsp/framework/BandStage.h"
 #include "dsp/framework/Dsp.h"
 
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace effects
 {
@@ -26,6 +28,16 @@ public:
     /** How long a change of either amount glides. */
     static constexpr double glideSeconds = 0.02;
 
+    /** Whether this shaper can be one band of a pass shared with other bands' shapers on this
+        block (see ShapersTogether): its format prepared, one or two channels. */
+    bool canShapeWithOtherBands(const ProcessorInfo& info, int bufferChannels);
+    /** The longest stretch it shapes at once. */
+    int getChunkSize() const noexcept { return transientGains.getNumSamples(); }
+    /** Moves the glides on over a chunk and describes this band's part of the shared pass. */
+    shapers::BandShaping beginSharedChunk(juce::AudioBuffer<float>& buffer, int start, int bufferChannels, int numSamples) noexcept;
+    /** After the shared pass: the shapers' amounts where the glides are. */
+    void endSharedChunk() noexcept;
+
 protected:
     zel::ParameterDefinition<float> transientDefinition;
     zel::ParameterDefinition<float> tailDefinition;
@@ -37,6 +49,8 @@ protected:
 
 private:
     void processChunk(juce::AudioBuffer<float>& buffer, int start, int numChannels, int numSamples);
+    /** Each amount for every sample of the next chunk while it glides (nullptr while it rests). */
+    void glideChunk(int numSamples, const float*& transientAmounts, const float*& tailAmounts) noexcept;
 
     // Two copies of the block that the shapers turn into gains, sized in prepare.
     juce::AudioBuffer<float> transientGains;
@@ -44,6 +58,23 @@ private:
     // The amounts as they glide, and their values for each sample of a chunk while they do.
     juce::SmoothedValue<float> transientAmount, tailAmount;
     juce::AudioBuffer<float> glidingAmounts;
+};
+
+/** The shapers of a split's bands in one pass: their envelopes side by side, so that the processor
+    overlaps them. Band b (the split's element b) is shaped by shapers[b]; each band comes out as
+    its shaper alone would make it. */
+class ShapersTogether : public zel::managers::BandStage
+{
+public:
+    explicit ShapersTogether(std::vector<std::shared_ptr<TransientShaper>> shapersInBandOrder);
+
+    bool canProcessTogether(const int* bands, int count, const zel::BaseProcessing::ProcessorInfo& info,
+                            int numChannels) noexcept override;
+    void processTogether(juce::AudioBuffer<float>* const* buffers, const int* bands, int count,
+                         const zel::BaseProcessing::ProcessorInfo& info) noexcept override;
+
+private:
+    std::vector<std::shared_ptr<TransientShaper>> shapers;
 };
 
 class TransientShaper1 : public TransientShaper

@@ -25,14 +25,32 @@ bool EffectsChainElement::nextRamp(float* rampOut, int numSamples) noexcept
 
 void EffectsChain::process(juce::AudioBuffer<float>& buffer, const ProcessorInfo& info)
 {
-    for (const auto& element : elements)
+    processElements(buffer, info, elements.size());
+}
+
+void EffectsChain::processAllButLast(juce::AudioBuffer<float>& buffer, const ProcessorInfo& info)
+{
+    processElements(buffer, info, elements.empty() ? 0 : elements.size() - 1);
+}
+
+void EffectsChain::processElements(juce::AudioBuffer<float>& buffer, const ProcessorInfo& info, size_t count)
+{
+    for (size_t i = 0; i < count; ++i)
     {
-        auto& entry = *element->second;
+        auto& entry = *elements[i]->second;
         if (entry.fades() && ! ramp.empty())
             processFading(entry, buffer, info);
         else if (entry.isActive())
             entry.node->process(buffer, info);
     }
+}
+
+bool EffectsChain::lastElementSteadyAndHeard() const noexcept
+{
+    if (elements.empty())
+        return false;
+    const auto& entry = *elements.back()->second;
+    return entry.isActive() && (! entry.fades() || ramp.empty() || entry.weight == 1.0f);
 }
 
 void EffectsChain::processFading(EffectsChainElement& element, juce::AudioBuffer<float>& buffer, const ProcessorInfo& info)

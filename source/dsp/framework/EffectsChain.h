@@ -92,6 +92,12 @@ public:
 
     const std::vector<std::shared_ptr<Element>>& getElements() const noexcept { return elements; }
 
+    /** Runs the elements before the last one, as process() does. */
+    void processAllButLast(juce::AudioBuffer<float>& buffer, const ProcessorInfo& info);
+    /** True when the last element is heard in full and not fading: process() then runs its node
+        as it is, so another caller may run that node's work instead. */
+    bool lastElementSteadyAndHeard() const noexcept;
+
 protected:
     virtual int choiceKeyFor(int) const { return -1; }
 
@@ -109,5 +115,7 @@ protected:
 
 private:
     void processFading(EffectsChainElement& element, juce::AudioBuffer<float>& buffer, const ProcessorInfo& info);
+    /** The first `count` elements, in order. */
+    void processElements(juce::AudioBuffer<float>& buffer, const ProcessorInfo& info, size_t count);
 };
 } // namespace zel::managers

@@ -63,6 +63,33 @@ void SplitChain::runBand(size_t index)
         elements[index]->second->node->process(bandBuffers[index], *currentInfo);
 }
 
+bool SplitChain::runBandsTogether(const ProcessorInfo& info, int numChannels)
+{
+    if (lastNodesTogether == nullptr || bandChains.size() != elements.size())
+        return false;
+    constexpr int most = 8;
+    int bands[most];
+    juce::AudioBuffer<float>* buffers[most];
+    int count = 0;
+    for (size_t i = 0; i < elements.size(); ++i)
+    {
+        if (bandActive[i] == 0)
+            continue;
+        if (count == most || bandChains[i] == nullptr || ! bandChains[i]->lastElementSteadyAndHeard())
+            return false;
+        bands[count] = (int) i;
+        buffers[count] = &bandBuffers[i];
+        ++count;
+    }
+    if (count == 0 || ! lastNodesTogether->canProcessTogether(bands, count, info, numChannels))
+        return false;
+
+    for (int k = 0; k < count; ++k)
+        bandChains[(size_t) bands[k]]->processAllButLast(*buffers[k], info);
+    lastNodesTogether->processTogether(buffers, bands, count, info);
+    return true;
+}
+
 void SplitChain::prepare(double sampleRate, int maximumBlockSize)
 {
     const int samples = juce::jmax(1, maximumBlockSize);
@@ -71,6 +98,9 @@ void SplitChain::prepare(double sampleRate, int maximumBlockSize)
     for (size_t i = 0; i < elements.size(); ++i)
         bandBuffers.emplace_back(maxBandChannels, samples);
     bandActive.assign(elements.size(), 0);
+    bandChains.clear();
+    for (const auto& element : elements)
+        bandChains.push_back(dynamic_cast<EffectsChain*>(element->second->node.get()));
 
     for (const auto& element : elements)
         element->second->node->prepare(sampleRate, maximumBlockSize);
@@ -128,7 +158,7 @@ void SplitChain::process(juce::AudioBuffer<float>& buffer, const ProcessorInfo& 
         for (int left = pending.load(); left != 0; left = pending.load())
             pending.wait(left);
     }
-    else
+    else if (! runBandsTogether(info, numChannels))
     {
         for (size_t band = 0; band < elements.size(); ++band)
             runBand(band);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/framework/BandStage.h"
 #include "dsp/framework/EffectsChain.h"
 
 #include <atomic>
@@ -32,6 +33,10 @@ public:
     void setParallelThreshold(int numSamples) noexcept { parallelThreshold = numSamples; }
     int getNumWorkers() const noexcept { return (int) workers.size(); }
 
+    /** Runs the last node of every band through `stage`, all bands in one pass, on blocks where
+        every band is a chain whose last element is steady and heard (see BandStage). */
+    void setLastNodesTogether(std::shared_ptr<BandStage> stage) noexcept { lastNodesTogether = std::move(stage); }
+
     static constexpr int maxBandChannels = 7;
 
 private:
@@ -39,6 +44,8 @@ private:
     void stopWorkers();
     void workerLoop(size_t workerIndex, size_t stride, juce::uint32 seen);
     void runBand(size_t index);
+    /** The bands with their last nodes together; false (nothing run) when that cannot be. */
+    bool runBandsTogether(const ProcessorInfo& info, int numChannels);
 
     std::vector<juce::AudioBuffer<float>> bandBuffers;
     std::vector<char> bandActive;
@@ -51,5 +58,8 @@ private:
     std::atomic<int> pending { 0 };
     std::atomic<bool> quit { false };
     const ProcessorInfo* currentInfo = nullptr;
+
+    std::shared_ptr<BandStage> lastNodesTogether;
+    std::vector<EffectsChain*> bandChains; // each element's node as a chain, or null
 };
 } // namespace zel::managers
