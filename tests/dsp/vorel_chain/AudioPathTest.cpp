@@ -183,9 +183,18 @@ TEST(AudioPath, SplitGatesShapeTheSum)
     EXPECT_LT(muteDiff, offDiff);
 }
 
-TEST(AudioPath, ParallelBandsAreBitIdenticalToSerial)
+// However the bands run (one after the other with their own shapers, with the three shapers in
+// one pass, or on worker threads), the output is the same to the bit, also while a band's mute and
+// off gates fade and while an amount glides.
+TEST(AudioPath, BandsGiveTheSameOutputHoweverTheyRun)
 {
-    auto run = [](int threshold, int blockSize)
+    enum class Way
+    {
+        ownShapers,
+        shapersTogether,
+        workers
+    };
+    auto run = [](Way way, int blockSize)
     {
         VorelAudioProcessor processor;
         setParameter(processor, "Single/Multi", 0.0f);
@@ -193,19 +202,44 @@ TEST(AudioPath, ParallelBandsAreBitIdenticalToSerial)
         setParameter(processor, "Length MB 2", -0.5f);
         setParameter(processor, "Transient MB 3", -0.7f);
         prepare(processor, 48000.0, blockSize);
-        splitOf(processor)->setParallelThreshold(threshold);
+        auto split = splitOf(processor);
+        split->setParallelThreshold(way == Way::workers ? 0 : 1 << 30);
+        if (way == Way::ownShapers)
+            split->setLastNodesTogether(nullptr);
         auto buffer = vorel::cli::makeDrumLoop(48000.0, 1);
-        processInBlocks(processor, buffer, blockSize);
+        juce::MidiBuffer midi;
+        const int length = buffer.getNumSamples();
+        for (int start = 0, block = 0; start < length; start += blockSize, ++block)
+        {
+            // Changes while playing: band 2 muted and back, band 3 off and back, band 1's amount moved.
+            if (block == 40)
+                setParameter(processor, "Mute Button 2", 1.0f);
+            if (block == 90)
+                setParameter(processor, "Mute Button 2", 0.0f);
+            if (block == 120)
+                setParameter(processor, "Off Param 3", 1.0f);
+            if (block == 160)
+                setParameter(processor, "Off Param 3", 0.0f);
+            if (block == 200)
+                setParameter(processor, "Transient MB 1", -0.4f);
+            const int samples = juce::jmin(blockSize, length - start);
+            juce::AudioBuffer<float> slice(buffer.getArrayOfWritePointers(), 2, start, samples);
+            processor.processBlock(slice, midi);
+        }
         return buffer;
     };
 
     for (int blockSize : { 64, 512 })
     {
-        const auto serial = run(1 << 30, blockSize);
-        const auto parallel = run(0, blockSize);
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < serial.getNumSamples(); ++i)
-                ASSERT_EQ(serial.getSample(c, i), parallel.getSample(c, i)) << blockSize << " " << i;
+        const auto reference = run(Way::ownShapers, blockSize);
+        for (const Way way : { Way::shapersTogether, Way::workers })
+        {
+            const auto output = run(way, blockSize);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < reference.getNumSamples(); ++i)
+                    ASSERT_EQ(reference.getSample(c, i), output.getSample(c, i))
+                        << "way " << (int) way << ", blocks of " << blockSize << ", sample " << i;
+        }
     }
 }
 
