@@ -303,6 +303,30 @@ void Limiter::keepTruePeakHistory(float* const* channels, int numChannels, int n
     }
 }
 
+namespace
+{
+#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__) && ! defined(__SANITIZE_THREAD__)
+// Also compiled for AVX2 (eight products at a time; no FMA, so both give the same values).
+__attribute__((target_clones("avx2", "default")))
+#endif
+/** One phase of the interpolator over a chunk, a tap at a time over the whole chunk (so that the
+    products run side by side in vector registers): sum[i] = sum of h[j] x[i - j], x[0] the chunk's
+    first sample with the history before it; the largest |sum| so far goes to level[i]. */
+void interpolatePhase(const float* h, int taps, const float* x, float* sum, float* level, int numSamples) noexcept
+{
+    std::fill(sum, sum + numSamples, 0.0f);
+    for (int j = 0; j < taps; ++j)
+    {
+        const float tap = h[j];
+        const float* in = x - j;
+        for (int i = 0; i < numSamples; ++i)
+            sum[i] += tap * in[i];
+    }
+    for (int i = 0; i < numSamples; ++i)
+        level[i] = juce::jmax(level[i], std::abs(sum[i]));
+}
+} // namespace
+
 void Limiter::detectTruePeaks(float* const* channels, int numChannels, int numSamples, float* level) noexcept
 {
     constexpr int d = truePeakHalfLength;
@@ -324,16 +348,7 @@ void Limiter::detectTruePeaks(float* const* channels, int numChannels, int numSa
         for (int p = stride; p < kernelPhases; p += stride)
         {
             const float* h = truePeakKernels.data() + (size_t) (p - 1) * taps;
-            std::fill(sum, sum + numSamples, 0.0f);
-            for (int j = 0; j < taps; ++j)
-            {
-                const float tap = h[j];
-                const float* x = extended + 2 * d - j;
-                for (int i = 0; i < numSamples; ++i)
-                    sum[i] += tap * x[i];
-            }
-            for (int i = 0; i < numSamples; ++i)
-                level[i] = juce::jmax(level[i], std::abs(sum[i]));
+            interpolatePhase(h, taps, extended + 2 * d, sum, level, numSamples);
         }
     }
 

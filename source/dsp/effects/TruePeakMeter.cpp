@@ -26,30 +26,61 @@ void TruePeakMeter::reset() noexcept
 {
     for (auto& channel : history)
         channel.fill(0.0f);
-    position.fill(0);
 }
+
+namespace
+{
+constexpr int stretch = 256;
+using Kernels = std::array<std::array<float, TruePeakMeter::taps>, TruePeakMeter::phases - 1>;
+
+#if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__) && ! defined(__SANITIZE_THREAD__)
+// Also compiled for AVX2 (eight samples at a time; no FMA, so both give the same values).
+__attribute__((target_clones("avx2", "default")))
+#endif
+/** The largest |value| of a stretch: its samples (half the interpolator late) and every phase
+    between them. `x` holds taps - 1 samples of history, then the stretch; each phase's values are
+    summed a tap at a time over the whole stretch, so the products run side by side in vector
+    registers, each value's sum in the order of the taps. */
+float peakOfStretch(const Kernels& kernels, const float* x, int numSamples) noexcept
+{
+    constexpr int taps = TruePeakMeter::taps;
+    float sums[stretch];
+    float peak = 0.0f;
+    for (int i = 0; i < numSamples; ++i)
+        peak = juce::jmax(peak, std::abs(x[i + taps / 2]));
+    for (const auto& kernel : kernels)
+    {
+        std::fill(sums, sums + numSamples, 0.0f);
+        for (int j = 0; j < taps; ++j)
+        {
+            const float k = kernel[(size_t) j];
+            const float* in = x + j;
+            for (int i = 0; i < numSamples; ++i)
+                sums[i] += k * in[i];
+        }
+        for (int i = 0; i < numSamples; ++i)
+            peak = juce::jmax(peak, std::abs(sums[i]));
+    }
+    return peak;
+}
+} // namespace
 
 void TruePeakMeter::process(const juce::AudioBuffer<float>& buffer, int numChannels, int numSamples) noexcept
 {
+    // For sample i the window is the taps samples up to and including it, oldest first.
     float peak = 0.0f;
+    float extended[taps - 1 + stretch];
     for (int c = 0; c < juce::jmin(numChannels, (int) history.size()); ++c)
     {
-        auto& ring = history[(size_t) c];
-        int& at = position[(size_t) c];
+        auto& last = history[(size_t) c];
         const float* x = buffer.getReadPointer(c);
-        for (int i = 0; i < numSamples; ++i)
+        for (int start = 0; start < numSamples; start += stretch)
         {
-            at = (at + 1) % taps;
-            ring[(size_t) at] = ring[(size_t) (at + taps)] = x[i];
-            const float* window = ring.data() + at + 1; // oldest first, x[i] last
-            peak = juce::jmax(peak, std::abs(window[taps / 2]));
-            for (const auto& kernel : kernels)
-            {
-                float sum = 0.0f;
-                for (int j = 0; j < taps; ++j)
-                    sum += kernel[(size_t) j] * window[j];
-                peak = juce::jmax(peak, std::abs(sum));
-            }
+            const int count = juce::jmin(stretch, numSamples - start);
+            std::copy(last.begin(), last.end(), extended);
+            std::copy(x + start, x + start + count, extended + taps - 1);
+            peak = juce::jmax(peak, peakOfStretch(kernels, extended, count));
+            std::copy(extended + count, extended + count + taps - 1, last.begin());
         }
     }
     readOut.publish(peak);

@@ -27,8 +27,7 @@ public:
 
 private:
     std::array<std::array<float, taps>, phases - 1> kernels {};
-    std::array<std::array<float, 2 * taps>, 2> history {}; // each sample twice, so a window is contiguous
-    std::array<int, 2> position {};
+    std::array<std::array<float, taps - 1>, 2> history {}; // per channel the last taps - 1 samples
     zel::effects::LevelReadOut readOut;
 };
 } // namespace effects
