@@ -1,8 +1,14 @@
+// The interpolator's loop keeps 32-byte vectors inside one function (never passed to a call), so
+// the calling convention GCC warns about never applies.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 #include "dsp/effects/Limiter.h"
 
 #include "core/ParametersTreeStateService.h"
+#include "dsp/framework/LaneMath.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace effects
 {
@@ -91,7 +97,6 @@ void Limiter::prepareFor(double sampleRate, int blockSize, int numChannels)
 
     truePeakHistory.assign((size_t) maximumTruePeakChannels * 2 * truePeakHalfLength, 0.0f);
     truePeakScratch.assign((size_t) (blockSize + 2 * truePeakHalfLength), 0.0f);
-    truePeakSums.assign((size_t) blockSize, 0.0f);
     lastTruePeak = 0.0f;
     setLead(lookAheadLength - (activePhases > 1 ? truePeakHalfLength : 0));
 }
@@ -306,24 +311,39 @@ void Limiter::keepTruePeakHistory(float* const* channels, int numChannels, int n
 namespace
 {
 #if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__) && ! defined(__SANITIZE_THREAD__)
-// Also compiled for AVX2 (eight products at a time; no FMA, so both give the same values).
+// Also compiled for AVX2 (eight samples in one register; no FMA, so both give the same values).
 __attribute__((target_clones("avx2", "default")))
 #endif
-/** One phase of the interpolator over a chunk, a tap at a time over the whole chunk (so that the
-    products run side by side in vector registers): sum[i] = sum of h[j] x[i - j], x[0] the chunk's
-    first sample with the history before it; the largest |sum| so far goes to level[i]. */
-void interpolatePhase(const float* h, int taps, const float* x, float* sum, float* level, int numSamples) noexcept
+/** One phase of the interpolator over a chunk: v[i] = sum of h[j] x[i - j] (x[0] the chunk's first
+    sample, with the history before it), summed over the taps in order, eight samples at a time in
+    one register; the largest of level[i] and |v[i]| goes to level[i]. */
+void interpolatePhase(const float* h, int taps, const float* x, float* level, int numSamples) noexcept
 {
-    std::fill(sum, sum + numSamples, 0.0f);
-    for (int j = 0; j < taps; ++j)
+    using zel::lanes::Wide;
+    using zel::lanes::WideMask;
+    int i = 0;
+    for (; i + 8 <= numSamples; i += 8)
     {
-        const float tap = h[j];
-        const float* in = x - j;
-        for (int i = 0; i < numSamples; ++i)
-            sum[i] += tap * in[i];
+        Wide sum {};
+        for (int j = 0; j < taps; ++j)
+        {
+            Wide in;
+            std::memcpy(&in, x + i - j, sizeof(Wide));
+            sum += h[j] * in;
+        }
+        Wide soFar;
+        std::memcpy(&soFar, level + i, sizeof(Wide));
+        const Wide magnitude = (Wide) ((WideMask) sum & 0x7fffffff);
+        soFar = soFar < magnitude ? magnitude : soFar;
+        std::memcpy(level + i, &soFar, sizeof(Wide));
     }
-    for (int i = 0; i < numSamples; ++i)
-        level[i] = juce::jmax(level[i], std::abs(sum[i]));
+    for (; i < numSamples; ++i)
+    {
+        float sum = 0.0f;
+        for (int j = 0; j < taps; ++j)
+            sum += h[j] * x[i - j];
+        level[i] = juce::jmax(level[i], std::abs(sum));
+    }
 }
 } // namespace
 
@@ -343,12 +363,11 @@ void Limiter::detectTruePeaks(float* const* channels, int numChannels, int numSa
         // chunk (so that the products run side by side in vector registers).
         for (int i = 0; i < numSamples; ++i)
             level[i] = juce::jmax(level[i], std::abs(extended[i + d]));
-        float* sum = truePeakSums.data();
         const int stride = kernelPhases / activePhases;
         for (int p = stride; p < kernelPhases; p += stride)
         {
             const float* h = truePeakKernels.data() + (size_t) (p - 1) * taps;
-            interpolatePhase(h, taps, extended + 2 * d, sum, level, numSamples);
+            interpolatePhase(h, taps, extended + 2 * d, level, numSamples);
         }
     }
 

@@ -125,7 +125,6 @@ private:
     std::vector<float> truePeakKernels; // (kernelPhases - 1) phases x (2D + 1) taps
     std::vector<float> truePeakHistory; // per channel: the last 2D samples
     std::vector<float> truePeakScratch; // 2D + block
-    std::vector<float> truePeakSums;    // one phase's values over a chunk
     float lastTruePeak = 0.0f;           // the last stretch's peak of the chunk before
     std::shared_ptr<zel::effects::LevelReadOut> reductionReadOut;
 };

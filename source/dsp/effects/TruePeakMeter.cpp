@@ -1,6 +1,13 @@
+// The interpolator's loop keeps 32-byte vectors inside one function (never passed to a call), so
+// the calling convention GCC warns about never applies.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 #include "dsp/effects/TruePeakMeter.h"
 
+#include "dsp/framework/LaneMath.h"
+
 #include <cmath>
+#include <cstring>
 
 namespace effects
 {
@@ -34,33 +41,46 @@ constexpr int stretch = 256;
 using Kernels = std::array<std::array<float, TruePeakMeter::taps>, TruePeakMeter::phases - 1>;
 
 #if defined(__x86_64__) && defined(__GNUC__) && ! defined(__clang__) && ! defined(__SANITIZE_THREAD__)
-// Also compiled for AVX2 (eight samples at a time; no FMA, so both give the same values).
+// Also compiled for AVX2 (eight samples in one register; no FMA, so both give the same values).
 __attribute__((target_clones("avx2", "default")))
 #endif
 /** The largest |value| of a stretch: its samples (half the interpolator late) and every phase
-    between them. `x` holds taps - 1 samples of history, then the stretch; each phase's values are
-    summed a tap at a time over the whole stretch, so the products run side by side in vector
-    registers, each value's sum in the order of the taps. */
+    between them. `x` holds taps - 1 samples of history, then the stretch; each value is summed
+    over the taps in order, eight samples at a time in one register. */
 float peakOfStretch(const Kernels& kernels, const float* x, int numSamples) noexcept
 {
+    using zel::lanes::Wide;
+    using zel::lanes::WideMask;
     constexpr int taps = TruePeakMeter::taps;
-    float sums[stretch];
     float peak = 0.0f;
     for (int i = 0; i < numSamples; ++i)
         peak = juce::jmax(peak, std::abs(x[i + taps / 2]));
+    Wide peaks {};
     for (const auto& kernel : kernels)
     {
-        std::fill(sums, sums + numSamples, 0.0f);
-        for (int j = 0; j < taps; ++j)
+        int i = 0;
+        for (; i + 8 <= numSamples; i += 8)
         {
-            const float k = kernel[(size_t) j];
-            const float* in = x + j;
-            for (int i = 0; i < numSamples; ++i)
-                sums[i] += k * in[i];
+            Wide sum {};
+            for (int j = 0; j < taps; ++j)
+            {
+                Wide in;
+                std::memcpy(&in, x + i + j, sizeof(Wide));
+                sum += kernel[(size_t) j] * in;
+            }
+            const Wide magnitude = (Wide) ((WideMask) sum & 0x7fffffff);
+            peaks = peaks < magnitude ? magnitude : peaks;
         }
-        for (int i = 0; i < numSamples; ++i)
-            peak = juce::jmax(peak, std::abs(sums[i]));
+        for (; i < numSamples; ++i)
+        {
+            float sum = 0.0f;
+            for (int j = 0; j < taps; ++j)
+                sum += kernel[(size_t) j] * x[i + j];
+            peak = juce::jmax(peak, std::abs(sum));
+        }
     }
+    for (int k = 0; k < 8; ++k)
+        peak = juce::jmax(peak, peaks[k]);
     return peak;
 }
 } // namespace
