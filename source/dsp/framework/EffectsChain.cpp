@@ -25,9 +25,14 @@ bool EffectsChainElement::nextRamp(float* rampOut, int numSamples) noexcept
 
 void EffectsChain::process(juce::AudioBuffer<float>& buffer, const ProcessorInfo& info)
 {
-    for (const auto& element : elements)
+    processFrom(0, buffer, info);
+}
+
+void EffectsChain::processFrom(size_t first, juce::AudioBuffer<float>& buffer, const ProcessorInfo& info)
+{
+    for (size_t i = first; i < elements.size(); ++i)
     {
-        auto& entry = *element->second;
+        auto& entry = *elements[i]->second;
         if (entry.fades() && ! ramp.empty())
             processFading(entry, buffer, info);
         else if (entry.isActive())

@@ -58,6 +58,9 @@ public:
     using Element = std::pair<int, std::shared_ptr<EffectsChainElement>>;
 
     void process(juce::AudioBuffer<float>& buffer, const ProcessorInfo& info) override;
+    /** Runs the elements from index `first` on: the rest of process once the ones before have
+        done their part some other way. */
+    void processFrom(size_t first, juce::AudioBuffer<float>& buffer, const ProcessorInfo& info);
     void prepare(double sampleRate, int maximumBlockSize) override;
     void updateParameters() override;
     void reset() override;
