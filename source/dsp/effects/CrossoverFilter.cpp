@@ -311,8 +311,21 @@ struct ThreeBandPipeline
         sb[3] = load(f.middleLowPass.s4, f.highPass.s4);
     }
 
+    /** juce::dsp::util::snapToZero in every lane: values within 1e-8 of zero (and NaN) become 0. */
+    static Lanes snapped(Lanes x) noexcept
+    {
+        const LaneMask keep = (x < -1.0e-8f) | (x > 1.0e-8f);
+        return (Lanes) ((LaneMask) x & keep);
+    }
+
+    /** Hands the states back, snapped as each filter's snapToZero would after the block. (The
+        all-pass leaves its second section's state alone, and channels not run here were
+        snapped when they last ran.) */
     ~ThreeBandPipeline()
     {
+        for (auto* s : { sa, sb })
+            for (int level = 0; level < 4; ++level)
+                s[level] = snapped(s[level]);
         for (size_t c = 0; c < (size_t) channels; ++c)
         {
             f.lowPass.s1[c] = f.middleHighPass.s1[c] = f.highLowCut.s1[c] = sa[0][c];
@@ -321,7 +334,6 @@ struct ThreeBandPipeline
             f.lowPass.s4[c] = sb[1][c];
             f.middleHighPass.s3[c] = f.highLowCut.s3[c] = sa[1][2 + c];
             f.middleHighPass.s4[c] = f.highLowCut.s4[c] = sb[1][2 + c];
-            // The all-pass leaves its second section's state alone.
             f.lowAllpass.s1[c] = sa[2][c];
             f.lowAllpass.s2[c] = sb[2][c];
             f.middleLowPass.s1[c] = f.highPass.s1[c] = sa[2][2 + c];
@@ -373,7 +385,7 @@ struct ThreeBandPipeline
     }
 
     template <bool stereo>
-    void run(const float* const* in, float* const* low, float* const* middle, float* const* high, int n) noexcept
+    [[gnu::always_inline]] void run(const float* const* in, float* const* low, float* const* middle, float* const* high, int n) noexcept
     {
         // Every level has a sample to work on in steps levels - 1 to n - 1.
         constexpr int levels = 4;
@@ -406,9 +418,6 @@ bool CrossoverFilter::splitInThree(const ThreeBands& filters, const float* const
         else
             pipeline.run<false>(input, low, middle, high, numSamples);
     }
-    for (auto* filter : { &filters.lowPass, &filters.lowAllpass, &filters.middleHighPass, &filters.middleLowPass, &filters.highLowCut,
-                          &filters.highPass })
-        filter->snapToZero();
     return true;
 }
 
