@@ -214,6 +214,7 @@ TEST(EQSplit, SplitterGivesEachBandWhatItsNodeGives)
         }
 
         int taken = 0, left = 0;
+        bool lastTaken = false;
         for (int start = 0, block = 0; start < length; start += c.blockSize, ++block)
         {
             const int n = juce::jmin(c.blockSize, length - start);
@@ -238,7 +239,8 @@ TEST(EQSplit, SplitterGivesEachBandWhatItsNodeGives)
                     separateBands[k].copyFrom(ch, 0, in, ch, 0, n);
                 b.all()[(size_t) k]->process(separateBands[k], info);
             }
-            if (splitter.split(in, jointBands, 3, info))
+            lastTaken = splitter.split(in, jointBands, 3, info);
+            if (lastTaken)
                 ++taken;
             else
             {
@@ -259,5 +261,6 @@ TEST(EQSplit, SplitterGivesEachBandWhatItsNodeGives)
         // 50 ms of glide: 2400 samples left to the nodes.
         EXPECT_EQ(left * c.blockSize >= 2400, c.moveCrossovers) << left;
         EXPECT_GT(taken, 0);
+        EXPECT_TRUE(lastTaken) << "taken over again after the glide";
     }
 }
