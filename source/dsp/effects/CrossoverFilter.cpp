@@ -2,6 +2,7 @@
 
 #include "dsp/framework/Lanes.h"
 
+#include <bit>
 #include <cmath>
 
 namespace effects
@@ -237,6 +238,188 @@ struct PipelinedPair
     LaneMask lowOut {}, highOut {}, allOut {}, firstLanes {};
     Lanes s1 {}, s2 {}, s3 {}, s4 {};
 };
+
+/** The three bands of a split in one pass, as four sections in a row, each in its own set of
+    lanes (left and right channel side by side):
+
+        level 0: the section every filter at the low crossover starts with (lanes 2 and 3 repeat 0 and 1)
+        level 1: the low band's second low-pass section | the second high-pass section at the low crossover
+        level 2: the low band's all-pass                | the first section at the high crossover
+        level 3: the middle band's second low-pass      | the high band's second high-pass section
+
+    Level k works on sample i - k in step i, from what level k - 1 gave in the step before, so the
+    four levels' recursions run side by side instead of one after the other. Each lane does
+    exactly the arithmetic of CrossoverPass::next. */
+struct ThreeBandPipeline
+{
+    using Lanes = zel::lanes::Lanes;
+    using LaneMask = zel::lanes::LaneMask;
+    using Filters = CrossoverFilter::ThreeBands;
+
+    static bool same(float a, float b) noexcept { return std::bit_cast<juce::uint32>(a) == std::bit_cast<juce::uint32>(b); }
+
+    static bool sameCoefficients(const CrossoverFilter& a, const CrossoverFilter& b) noexcept
+    {
+        return same(a.g, b.g) && same(a.r2, b.r2) && same(a.h, b.h);
+    }
+
+    /** The shared sections are shared: same types, coefficients and states where they must be. */
+    static bool canShare(const Filters& f, int numChannels) noexcept
+    {
+        using Type = CrossoverFilter::Type;
+        if (f.lowPass.type != Type::lowpass || f.lowAllpass.type != Type::allpass || f.middleHighPass.type != Type::highpass
+            || f.middleLowPass.type != Type::lowpass || f.highLowCut.type != Type::highpass || f.highPass.type != Type::highpass)
+            return false;
+        for (const auto* filter : { &f.lowPass, &f.lowAllpass, &f.middleHighPass, &f.middleLowPass, &f.highLowCut, &f.highPass })
+            if ((int) filter->s1.size() < numChannels)
+                return false;
+        if (! sameCoefficients(f.lowPass, f.middleHighPass) || ! sameCoefficients(f.lowPass, f.highLowCut)
+            || ! sameCoefficients(f.lowAllpass, f.middleLowPass) || ! sameCoefficients(f.lowAllpass, f.highPass))
+            return false;
+        for (size_t c = 0; c < (size_t) numChannels; ++c)
+        {
+            const bool sameStates = same(f.lowPass.s1[c], f.middleHighPass.s1[c]) && same(f.lowPass.s2[c], f.middleHighPass.s2[c])
+                                    && same(f.lowPass.s1[c], f.highLowCut.s1[c]) && same(f.lowPass.s2[c], f.highLowCut.s2[c])
+                                    && same(f.middleHighPass.s3[c], f.highLowCut.s3[c]) && same(f.middleHighPass.s4[c], f.highLowCut.s4[c])
+                                    && same(f.middleLowPass.s1[c], f.highPass.s1[c]) && same(f.middleLowPass.s2[c], f.highPass.s2[c]);
+            if (! sameStates)
+                return false;
+        }
+        return true;
+    }
+
+    ThreeBandPipeline(const Filters& filtersToUse, int numChannels) noexcept : f(filtersToUse), channels(numChannels)
+    {
+        const auto broadcast = zel::lanes::broadcast;
+        gLow = broadcast(f.lowPass.g);
+        r2PlusGLow = broadcast(f.lowPass.r2 + f.lowPass.g);
+        hLow = broadcast(f.lowPass.h);
+        gHigh = broadcast(f.lowAllpass.g);
+        r2PlusGHigh = broadcast(f.lowAllpass.r2 + f.lowAllpass.g);
+        hHigh = broadcast(f.lowAllpass.h);
+        r2 = broadcast(f.lowAllpass.r2);
+
+        const size_t right = numChannels > 1 ? 1 : 0;
+        auto load = [right](const std::vector<float>& a, const std::vector<float>& b) { return Lanes { a[0], a[right], b[0], b[right] }; };
+        sa[0] = load(f.lowPass.s1, f.lowPass.s1);
+        sb[0] = load(f.lowPass.s2, f.lowPass.s2);
+        sa[1] = load(f.lowPass.s3, f.middleHighPass.s3);
+        sb[1] = load(f.lowPass.s4, f.middleHighPass.s4);
+        sa[2] = load(f.lowAllpass.s1, f.middleLowPass.s1);
+        sb[2] = load(f.lowAllpass.s2, f.middleLowPass.s2);
+        sa[3] = load(f.middleLowPass.s3, f.highPass.s3);
+        sb[3] = load(f.middleLowPass.s4, f.highPass.s4);
+    }
+
+    /** juce::dsp::util::snapToZero in every lane: values within 1e-8 of zero (and NaN) become 0. */
+    static Lanes snapped(Lanes x) noexcept
+    {
+        const LaneMask keep = (x < -1.0e-8f) | (x > 1.0e-8f);
+        return (Lanes) ((LaneMask) x & keep);
+    }
+
+    /** Hands the states back, snapped as each filter's snapToZero would after the block. (The
+        all-pass leaves its second section's state alone, and channels not run here were
+        snapped when they last ran.) */
+    ~ThreeBandPipeline()
+    {
+        for (auto* s : { sa, sb })
+            for (int level = 0; level < 4; ++level)
+                s[level] = snapped(s[level]);
+        for (size_t c = 0; c < (size_t) channels; ++c)
+        {
+            f.lowPass.s1[c] = f.middleHighPass.s1[c] = f.highLowCut.s1[c] = sa[0][c];
+            f.lowPass.s2[c] = f.middleHighPass.s2[c] = f.highLowCut.s2[c] = sb[0][c];
+            f.lowPass.s3[c] = sa[1][c];
+            f.lowPass.s4[c] = sb[1][c];
+            f.middleHighPass.s3[c] = f.highLowCut.s3[c] = sa[1][2 + c];
+            f.middleHighPass.s4[c] = f.highLowCut.s4[c] = sb[1][2 + c];
+            f.lowAllpass.s1[c] = sa[2][c];
+            f.lowAllpass.s2[c] = sb[2][c];
+            f.middleLowPass.s1[c] = f.highPass.s1[c] = sa[2][2 + c];
+            f.middleLowPass.s2[c] = f.highPass.s2[c] = sb[2][2 + c];
+            f.middleLowPass.s3[c] = sa[3][c];
+            f.middleLowPass.s4[c] = sb[3][c];
+            f.highPass.s3[c] = sa[3][2 + c];
+            f.highPass.s4[c] = sb[3][2 + c];
+        }
+    }
+
+    /** Step i of a block of n samples; at the block's ends (`edge`) only the levels with a sample
+        to work on run. For one channel the right lanes repeat the left ones and are not written. */
+    template <bool stereo, bool edge>
+    [[gnu::always_inline]] void step(int i, int n, const float* const* in, float* const* low, float* const* middle,
+                                     float* const* high) noexcept
+    {
+        if (! edge || (i >= 3 && i - 3 < n))
+        {
+            const Section y = runSection(toLevel3, sa[3], sb[3], gHigh, r2PlusGHigh, hHigh);
+            middle[0][i - 3] = y.low[0];
+            high[0][i - 3] = y.high[2];
+            if (stereo)
+            {
+                middle[1][i - 3] = y.low[1];
+                high[1][i - 3] = y.high[3];
+            }
+        }
+        if (! edge || (i >= 2 && i - 2 < n))
+        {
+            const Section y = runSection(toLevel2, sa[2], sb[2], gHigh, r2PlusGHigh, hHigh);
+            const Lanes allpass = y.low - r2 * y.band + y.high;
+            low[0][i - 2] = allpass[0];
+            if (stereo)
+                low[1][i - 2] = allpass[1];
+            toLevel3 = __builtin_shufflevector(y.low, y.high, 2, 3, 6, 7);
+        }
+        if (! edge || (i >= 1 && i - 1 < n))
+        {
+            const Section y = runSection(toLevel1, sa[1], sb[1], gLow, r2PlusGLow, hLow);
+            toLevel2 = __builtin_shufflevector(y.low, y.high, 0, 1, 6, 7);
+        }
+        if (! edge || i < n)
+        {
+            const float left = in[0][i], right = in[stereo ? 1 : 0][i];
+            const Section y = runSection(Lanes { left, right, left, right }, sa[0], sb[0], gLow, r2PlusGLow, hLow);
+            toLevel1 = __builtin_shufflevector(y.low, y.high, 0, 1, 4, 5);
+        }
+    }
+
+    template <bool stereo>
+    [[gnu::always_inline]] void run(const float* const* in, float* const* low, float* const* middle, float* const* high, int n) noexcept
+    {
+        // Every level has a sample to work on in steps levels - 1 to n - 1.
+        constexpr int levels = 4;
+        int i = 0;
+        for (; i < levels - 1; ++i)
+            step<stereo, true>(i, n, in, low, middle, high);
+        for (; i < n; ++i)
+            step<stereo, false>(i, n, in, low, middle, high);
+        for (; i < n + levels - 1; ++i)
+            step<stereo, true>(i, n, in, low, middle, high);
+    }
+
+    const Filters& f;
+    const int channels;
+    Lanes gLow {}, r2PlusGLow {}, hLow {}, gHigh {}, r2PlusGHigh {}, hHigh {}, r2 {};
+    Lanes sa[4] {}, sb[4] {};
+    Lanes toLevel1 {}, toLevel2 {}, toLevel3 {}; // what each level takes in the next step
+};
+
+bool CrossoverFilter::splitInThree(const ThreeBands& filters, const float* const* input, float* const* low, float* const* middle,
+                                   float* const* high, int numChannels, int numSamples) noexcept
+{
+    if (numChannels < 1 || numChannels > 2 || ! ThreeBandPipeline::canShare(filters, numChannels))
+        return false;
+    if (numSamples > 0)
+    {
+        ThreeBandPipeline pipeline(filters, numChannels);
+        if (numChannels == 2)
+            pipeline.run<true>(input, low, middle, high, numSamples);
+        else
+            pipeline.run<false>(input, low, middle, high, numSamples);
+    }
+    return true;
+}
 
 void CrossoverFilter::processPipelined(CrossoverFilter& first, CrossoverFilter& second, float* const* channels, int numChannels,
                                        int numSamples) noexcept

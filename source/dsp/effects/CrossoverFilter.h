@@ -45,6 +45,29 @@ public:
     static void processInSeries(CrossoverFilter& first, CrossoverFilter& second, float* const* channels, int numChannels,
                                 int numSamples) noexcept;
 
+    /** The six filters of a three-band split, in the order each band runs them:
+        low = lowAllpass(lowPass(x)), middle = middleLowPass(middleHighPass(x)),
+        high = highPass(highLowCut(x)). */
+    struct ThreeBands
+    {
+        CrossoverFilter& lowPass;        // low pass at the low crossover
+        CrossoverFilter& lowAllpass;     // all-pass at the high crossover
+        CrossoverFilter& middleHighPass; // high pass at the low crossover
+        CrossoverFilter& middleLowPass;  // low pass at the high crossover
+        CrossoverFilter& highLowCut;     // high pass at the low crossover
+        CrossoverFilter& highPass;       // high pass at the high crossover
+    };
+
+    /** Each band from `input` into its own channels, to the bit what processInSeries on a copy of
+        the input gives it, in one pass. The three filters at the low crossover all start with the
+        same section on the same input, the two high passes there go on alike, and the middle and
+        high bands' filters at the high crossover start alike again: while the states show that
+        they have run in step, each of these is computed once and its state handed to every
+        filter that holds it. Returns false, touching nothing, when that is not so (types,
+        coefficients or states differ), or for more than two channels. */
+    static bool splitInThree(const ThreeBands& filters, const float* const* input, float* const* low, float* const* middle,
+                             float* const* high, int numChannels, int numSamples) noexcept;
+
 private:
     void update() noexcept;
     void snapToZero() noexcept;
@@ -59,5 +82,6 @@ private:
 
     friend struct CrossoverPass;
     friend struct PipelinedPair;
+    friend struct ThreeBandPipeline;
 };
 } // namespace effects

@@ -213,4 +213,52 @@ void EQSplitDual::processLeaf(juce::AudioBuffer<float>& buffer, const ProcessorI
                numChannels, numSamples, [this, numChannels](float* const* channels, int count)
                { Filter::processInSeries(lowCrossoverFilter, highCrossoverFilter, channels, numChannels, count); });
 }
+
+ThreeBandSplitter::ThreeBandSplitter(std::shared_ptr<EQSplitSingle> lowBand, std::shared_ptr<EQSplitDual> middleBand,
+                                     std::shared_ptr<EQSplitSingle> highBand)
+    : low(std::move(lowBand)), high(std::move(highBand)), middle(std::move(middleBand))
+{
+}
+
+bool ThreeBandSplitter::split(const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>* bands, int numBands,
+                              const zel::BaseProcessing::ProcessorInfo& info) noexcept
+{
+    const int numChannels = input.getNumChannels();
+    const int numSamples = input.getNumSamples();
+    if (numBands != 3 || numChannels < 1 || numChannels > 2 || info.numChannels != numChannels || info.numSamples != numSamples
+        || ! (info.sampleRate > 0.0) || low == nullptr || middle == nullptr || high == nullptr)
+        return false;
+
+    // What each node's process does first: a new block format prepares it again.
+    for (zel::effects::Dsp* node : { (zel::effects::Dsp*) low.get(), (zel::effects::Dsp*) middle.get(), (zel::effects::Dsp*) high.get() })
+    {
+        if (node->needsPrepare(info.sampleRate, info.numChannels))
+        {
+            node->setSpec(info.sampleRate, info.numChannels);
+            node->prepareLeaf();
+        }
+        if ((int) node->getSpec().numChannels < numChannels)
+            return false;
+    }
+    // A gliding cutoff moves sample by sample: the nodes do that.
+    if (low->filterType != 0 || ! low->compensated() || high->filterType == 0 || ! high->compensated() || low->gliding()
+        || middle->gliding() || high->gliding())
+        return false;
+
+    const CrossoverFilter::ThreeBands filters { low->filter,  low->compensation, middle->lowCrossoverFilter, middle->highCrossoverFilter,
+                                                high->compensation, high->filter };
+    // Silence through filters at rest: every node would leave its copy of the block as it is.
+    if (canSkip(input, numSamples, { &filters.lowPass, &filters.lowAllpass, &filters.middleHighPass, &filters.middleLowPass,
+                                     &filters.highLowCut, &filters.highPass }))
+    {
+        for (int b = 0; b < numBands; ++b)
+            for (int c = 0; c < numChannels; ++c)
+                bands[b].copyFrom(c, 0, input, c, 0, numSamples);
+        return true;
+    }
+
+    float* const* outputs[3] = { bands[0].getArrayOfWritePointers(), bands[1].getArrayOfWritePointers(), bands[2].getArrayOfWritePointers() };
+    return CrossoverFilter::splitInThree(filters, input.getArrayOfReadPointers(), outputs[0], outputs[1], outputs[2], numChannels,
+                                         numSamples);
+}
 } // namespace effects

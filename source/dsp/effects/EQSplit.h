@@ -2,6 +2,7 @@
 
 #include "dsp/effects/CrossoverFilter.h"
 #include "dsp/framework/Dsp.h"
+#include "dsp/framework/SplitChain.h"
 
 namespace effects
 {
@@ -35,7 +36,10 @@ public:
     float getCompensationCutoff() const noexcept { return compensated() ? compensation.getCutoffFrequency() : 0.0f; }
 
 private:
+    friend class ThreeBandSplitter;
+
     bool compensated() const noexcept { return otherParameter != nullptr; }
+    bool gliding() const noexcept { return cutoff.isSmoothing() || otherCutoff.isSmoothing(); }
 
     void run(float* const* channels, int numChannels, int numSamples) noexcept;
 
@@ -67,6 +71,10 @@ public:
     float getHighCutoff() const noexcept { return highCrossoverFilter.getCutoffFrequency(); }
 
 private:
+    friend class ThreeBandSplitter;
+
+    bool gliding() const noexcept { return lowCutoff.isSmoothing() || highCutoff.isSmoothing(); }
+
     CrossoverFilter lowCrossoverFilter;
     CrossoverFilter highCrossoverFilter;
     juce::String lowParameterId;
@@ -75,5 +83,22 @@ private:
     juce::AudioParameterFloat* highParameter = nullptr;
     CutoffGlide highCutoff { 8000.0f };
     CutoffGlide lowCutoff { 800.0f };
+};
+
+/** The three bands' filters in one pass over the input (CrossoverFilter::splitInThree), standing
+    for the nodes at the head of a SplitChain's bands: each band gets what its node would give it.
+    Blocks it cannot take that way (a crossover gliding, more than two channels, nodes out of
+    step) are left to the nodes. */
+class ThreeBandSplitter : public zel::managers::BandSplitter
+{
+public:
+    ThreeBandSplitter(std::shared_ptr<EQSplitSingle> low, std::shared_ptr<EQSplitDual> middle, std::shared_ptr<EQSplitSingle> high);
+
+    bool split(const juce::AudioBuffer<float>& input, juce::AudioBuffer<float>* bands, int numBands,
+               const zel::BaseProcessing::ProcessorInfo& info) noexcept override;
+
+private:
+    std::shared_ptr<EQSplitSingle> low, high;
+    std::shared_ptr<EQSplitDual> middle;
 };
 } // namespace effects

@@ -25,17 +25,17 @@ bool EffectsChainElement::nextRamp(float* rampOut, int numSamples) noexcept
 
 void EffectsChain::process(juce::AudioBuffer<float>& buffer, const ProcessorInfo& info)
 {
-    processElements(buffer, info, elements.size());
+    processRange(0, elements.size(), buffer, info);
 }
 
-void EffectsChain::processAllButLast(juce::AudioBuffer<float>& buffer, const ProcessorInfo& info)
+void EffectsChain::processFrom(size_t first, juce::AudioBuffer<float>& buffer, const ProcessorInfo& info)
 {
-    processElements(buffer, info, elements.empty() ? 0 : elements.size() - 1);
+    processRange(first, elements.size(), buffer, info);
 }
 
-void EffectsChain::processElements(juce::AudioBuffer<float>& buffer, const ProcessorInfo& info, size_t count)
+void EffectsChain::processRange(size_t first, size_t end, juce::AudioBuffer<float>& buffer, const ProcessorInfo& info)
 {
-    for (size_t i = 0; i < count; ++i)
+    for (size_t i = first; i < juce::jmin(end, elements.size()); ++i)
     {
         auto& entry = *elements[i]->second;
         if (entry.fades() && ! ramp.empty())

@@ -58,6 +58,9 @@ public:
     using Element = std::pair<int, std::shared_ptr<EffectsChainElement>>;
 
     void process(juce::AudioBuffer<float>& buffer, const ProcessorInfo& info) override;
+    /** Runs the elements from index `first` on: the rest of process once the ones before have
+        done their part some other way. */
+    void processFrom(size_t first, juce::AudioBuffer<float>& buffer, const ProcessorInfo& info);
     void prepare(double sampleRate, int maximumBlockSize) override;
     void updateParameters() override;
     void reset() override;
@@ -92,8 +95,8 @@ public:
 
     const std::vector<std::shared_ptr<Element>>& getElements() const noexcept { return elements; }
 
-    /** Runs the elements before the last one, as process() does. */
-    void processAllButLast(juce::AudioBuffer<float>& buffer, const ProcessorInfo& info);
+    /** Runs the elements from `first` up to (not including) `end`, as process() does. */
+    void processRange(size_t first, size_t end, juce::AudioBuffer<float>& buffer, const ProcessorInfo& info);
     /** True when the last element is heard in full and not fading: process() then runs its node
         as it is, so another caller may run that node's work instead. */
     bool lastElementSteadyAndHeard() const noexcept;
@@ -115,7 +118,6 @@ protected:
 
 private:
     void processFading(EffectsChainElement& element, juce::AudioBuffer<float>& buffer, const ProcessorInfo& info);
-    /** The first `count` elements, in order. */
-    void processElements(juce::AudioBuffer<float>& buffer, const ProcessorInfo& info, size_t count);
+
 };
 } // namespace zel::managers

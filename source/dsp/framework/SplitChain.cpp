@@ -59,7 +59,11 @@ void SplitChain::workerLoop(size_t workerIndex, size_t stride, juce::uint32 seen
 
 void SplitChain::runBand(size_t index)
 {
-    if (bandActive[index] != 0)
+    if (bandActive[index] == 0)
+        return;
+    if (splitDone)
+        bandChains[index]->processFrom(1, bandBuffers[index], *currentInfo);
+    else
         elements[index]->second->node->process(bandBuffers[index], *currentInfo);
 }
 
@@ -75,7 +79,8 @@ bool SplitChain::runBandsTogether(const ProcessorInfo& info, int numChannels)
     {
         if (bandActive[i] == 0)
             continue;
-        if (count == most || bandChains[i] == nullptr || ! bandChains[i]->lastElementSteadyAndHeard())
+        if (count == most || bandChains[i] == nullptr || ! bandChains[i]->lastElementSteadyAndHeard()
+            || bandChains[i]->getElements().size() < (splitDone ? 2u : 1u))
             return false;
         bands[count] = (int) i;
         buffers[count] = &bandBuffers[i];
@@ -84,9 +89,29 @@ bool SplitChain::runBandsTogether(const ProcessorInfo& info, int numChannels)
     if (count == 0 || ! lastNodesTogether->canProcessTogether(bands, count, info, numChannels))
         return false;
 
+    // Each band up to its last node (after the split's own filters when the splitter ran them).
+    const size_t first = splitDone ? 1 : 0;
     for (int k = 0; k < count; ++k)
-        bandChains[(size_t) bands[k]]->processAllButLast(*buffers[k], info);
+    {
+        auto* chain = bandChains[(size_t) bands[k]];
+        chain->processRange(first, chain->getElements().size() - 1, *buffers[k], info);
+    }
     lastNodesTogether->processTogether(buffers, bands, count, info);
+    return true;
+}
+
+bool SplitChain::canSplit() const noexcept
+{
+    if (splitter == nullptr || bandChains.size() != elements.size())
+        return false;
+    for (size_t i = 0; i < elements.size(); ++i)
+    {
+        if (bandActive[i] == 0 || bandChains[i] == nullptr || bandChains[i]->getElements().empty())
+            return false;
+        const auto& first = *bandChains[i]->getElements().front()->second;
+        if (first.fades() || ! first.isActive())
+            return false;
+    }
     return true;
 }
 
@@ -101,6 +126,8 @@ void SplitChain::prepare(double sampleRate, int maximumBlockSize)
     bandChains.clear();
     for (const auto& element : elements)
         bandChains.push_back(dynamic_cast<EffectsChain*>(element->second->node.get()));
+    heard.clear();
+    heard.reserve(elements.size());
 
     for (const auto& element : elements)
         element->second->node->prepare(sampleRate, maximumBlockSize);
@@ -130,18 +157,26 @@ void SplitChain::process(juce::AudioBuffer<float>& buffer, const ProcessorInfo& 
 
     for (size_t i = 0; i < elements.size(); ++i)
     {
-        auto& band = bandBuffers[i];
         // Resizing within the prepared size keeps the allocation.
-        band.setSize(numChannels, numSamples, false, false, true);
+        bandBuffers[i].setSize(numChannels, numSamples, false, false, true);
         // A band whose gate fades runs whatever the gate says; the sum below fades it.
         const auto& entry = *elements[i]->second;
         bandActive[i] = entry.isActive() || (entry.fades() && ! ramp.empty()) ? 1 : 0;
+    }
 
-        if (bandActive[i] == 0 || buffer.hasBeenCleared())
-            band.clear();
-        else
-            for (int c = 0; c < numChannels; ++c)
-                band.copyFrom(c, 0, buffer, c, 0, numSamples);
+    splitDone = ! buffer.hasBeenCleared() && canSplit()
+                && splitter->split(buffer, bandBuffers.data(), (int) bandBuffers.size(), info);
+    if (! splitDone)
+    {
+        for (size_t i = 0; i < elements.size(); ++i)
+        {
+            auto& band = bandBuffers[i];
+            if (bandActive[i] == 0 || buffer.hasBeenCleared())
+                band.clear();
+            else
+                for (int c = 0; c < numChannels; ++c)
+                    band.copyFrom(c, 0, buffer, c, 0, numSamples);
+        }
     }
 
     currentInfo = &info;
@@ -164,8 +199,12 @@ void SplitChain::process(juce::AudioBuffer<float>& buffer, const ProcessorInfo& 
             runBand(band);
     }
 
-    buffer.clear();
-    bool first = true;
+    sumBands(buffer, juce::jmin(info.numChannels, numChannels), numSamples);
+}
+
+void SplitChain::sumBands(juce::AudioBuffer<float>& buffer, int numChannels, int numSamples)
+{
+    heard.clear();
     for (size_t i = 0; i < bandBuffers.size(); ++i)
     {
         auto& band = bandBuffers[i];
@@ -179,7 +218,7 @@ void SplitChain::process(juce::AudioBuffer<float>& buffer, const ProcessorInfo& 
             }
             else if (entry.nextRamp(ramp.data(), numSamples))
             {
-                for (int c = 0; c < numChannels; ++c)
+                for (int c = 0; c < band.getNumChannels(); ++c)
                     if (! band.hasBeenCleared())
                         juce::FloatVectorOperations::multiply(band.getWritePointer(c), ramp.data(), numSamples);
             }
@@ -188,16 +227,33 @@ void SplitChain::process(juce::AudioBuffer<float>& buffer, const ProcessorInfo& 
                 continue; // faded out: it ran, unheard
             }
         }
-        if (band.hasBeenCleared())
-            continue;
-        for (int c = 0; c < juce::jmin(info.numChannels, numChannels); ++c)
+        if (! band.hasBeenCleared())
+            heard.push_back(i);
+    }
+
+    // The heard bands added in order, the first one copied: (b0 + b1) + b2 in every sample.
+    if (heard.empty())
+    {
+        buffer.clear();
+        return;
+    }
+    for (int c = numChannels; c < buffer.getNumChannels(); ++c)
+        buffer.clear(c, 0, numSamples);
+    for (int c = 0; c < numChannels; ++c)
+    {
+        float* out = buffer.getWritePointer(c);
+        if (heard.size() == 3)
         {
-            if (first)
-                buffer.copyFrom(c, 0, band, c, 0, numSamples);
-            else
-                buffer.addFrom(c, 0, band, c, 0, numSamples);
+            const float* a = bandBuffers[heard[0]].getReadPointer(c);
+            const float* b = bandBuffers[heard[1]].getReadPointer(c);
+            const float* d = bandBuffers[heard[2]].getReadPointer(c);
+            for (int i = 0; i < numSamples; ++i)
+                out[i] = a[i] + b[i] + d[i];
+            continue;
         }
-        first = false;
+        juce::FloatVectorOperations::copy(out, bandBuffers[heard[0]].getReadPointer(c), numSamples);
+        for (size_t k = 1; k < heard.size(); ++k)
+            juce::FloatVectorOperations::add(out, bandBuffers[heard[k]].getReadPointer(c), numSamples);
     }
 }
 } // namespace zel::managers

@@ -150,6 +150,8 @@ void VorelChain::initialise(juce::AudioProcessor& processor)
     split->addElement(band1Id, band1, off1.parameter, true, bandSwitchFadeSeconds)
         ->addElement(band2Id, band2, off2.parameter, true, bandSwitchFadeSeconds)
         ->addElement(band3Id, band3, off3.parameter, true, bandSwitchFadeSeconds);
+    // The three band filters run as one pass over the block.
+    split->setSplitter(std::make_shared<effects::ThreeBandSplitter>(splitLow, splitMid, splitHigh));
     // The three bands' shapers run in one pass while they are steady.
     split->setLastNodesTogether(std::make_shared<effects::ShapersTogether>(
         std::vector<std::shared_ptr<effects::TransientShaper>> { shaper1, shaper2, shaper3 }));

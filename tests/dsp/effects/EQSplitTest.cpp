@@ -178,3 +178,89 @@ TEST(EQSplit, SilenceRingsOutAndLeavesNothingBehind)
                 ASSERT_EQ(again.getSample(ch, i), fromFresh.getSample(ch, i)) << ch << " " << i;
     }
 }
+
+TEST(EQSplit, SplitterGivesEachBandWhatItsNodeGives)
+{
+    // The one-pass splitter against the three nodes on copies of the block, to the bit: short
+    // blocks (fewer samples than its pipeline has stages), mono, quiet passages where states snap
+    // to zero. A crossover moved mid-way glides: the splitter leaves those blocks to the nodes and
+    // takes over again once the glide is over.
+    struct Case
+    {
+        int numChannels, blockSize;
+        bool moveCrossovers;
+    };
+    const Case cases[] = { { 2, 64, false }, { 1, 37, false }, { 2, 1, true }, { 2, 2, false }, { 2, 3, true }, { 1, 512, true } };
+    constexpr double rate = 48000.0;
+
+    for (const auto& c : cases)
+    {
+        SCOPED_TRACE(testing::Message() << c.numChannels << " channels, blocks of " << c.blockSize);
+        VorelAudioProcessor joint, separate;
+        Bands a(joint), b(separate);
+        for (auto* node : a.all())
+            prepareNode(*node, rate, c.blockSize, c.numChannels);
+        for (auto* node : b.all())
+            prepareNode(*node, rate, c.blockSize, c.numChannels);
+        effects::ThreeBandSplitter splitter(a.low, a.middle, a.high);
+
+        const int length = 9000;
+        auto input = noiseWithQuietPassages(c.numChannels, length, 3000, 0.9f, 1.0e-7f, 7);
+        juce::AudioBuffer<float> jointBands[3], separateBands[3];
+        for (int k = 0; k < 3; ++k)
+        {
+            jointBands[k].setSize(c.numChannels, c.blockSize);
+            separateBands[k].setSize(c.numChannels, c.blockSize);
+        }
+
+        int taken = 0, left = 0;
+        bool lastTaken = false;
+        for (int start = 0, block = 0; start < length; start += c.blockSize, ++block)
+        {
+            const int n = juce::jmin(c.blockSize, length - start);
+            if (c.moveCrossovers && start <= 4000 && start + n > 4000)
+                for (auto* processor : { &joint, &separate })
+                {
+                    setParameter(*processor, "Freq Low", 300.0f);
+                    setParameter(*processor, "Freq High", 5000.0f);
+                }
+            for (auto* node : a.all())
+                node->updateParameters();
+            for (auto* node : b.all())
+                node->updateParameters();
+
+            juce::AudioBuffer<float> in(input.getArrayOfWritePointers(), c.numChannels, start, n);
+            const zel::BaseProcessing::ProcessorInfo info { rate, 0.0, c.numChannels, n };
+            for (int k = 0; k < 3; ++k)
+            {
+                jointBands[k].setSize(c.numChannels, n, false, false, true);
+                separateBands[k].setSize(c.numChannels, n, false, false, true);
+                for (int ch = 0; ch < c.numChannels; ++ch)
+                    separateBands[k].copyFrom(ch, 0, in, ch, 0, n);
+                b.all()[(size_t) k]->process(separateBands[k], info);
+            }
+            lastTaken = splitter.split(in, jointBands, 3, info);
+            if (lastTaken)
+                ++taken;
+            else
+            {
+                ++left;
+                for (int k = 0; k < 3; ++k)
+                {
+                    for (int ch = 0; ch < c.numChannels; ++ch)
+                        jointBands[k].copyFrom(ch, 0, in, ch, 0, n);
+                    a.all()[(size_t) k]->process(jointBands[k], info);
+                }
+            }
+            for (int k = 0; k < 3; ++k)
+                for (int ch = 0; ch < c.numChannels; ++ch)
+                    for (int i = 0; i < n; ++i)
+                        ASSERT_EQ(jointBands[k].getSample(ch, i), separateBands[k].getSample(ch, i))
+                            << "band " << k << ", channel " << ch << ", sample " << start + i;
+        }
+        // 50 ms of glide: 2400 samples left to the nodes.
+        EXPECT_EQ(left * c.blockSize >= 2400, c.moveCrossovers) << left;
+        EXPECT_GT(taken, 0);
+        EXPECT_TRUE(lastTaken) << "taken over again after the glide";
+    }
+}

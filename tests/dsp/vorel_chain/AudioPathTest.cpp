@@ -243,6 +243,53 @@ TEST(AudioPath, BandsGiveTheSameOutputHoweverTheyRun)
     }
 }
 
+TEST(AudioPath, OnePassBandSplitChangesNoSample)
+{
+    // The split chain with its one-pass splitter against the bands' own filter nodes, while band
+    // switches fade and a crossover glides, at block sizes around the splitter's pipeline.
+    auto run = [](bool withSplitter, int blockSize)
+    {
+        VorelAudioProcessor processor;
+        setParameter(processor, "Single/Multi", 0.0f);
+        setParameter(processor, "Transient MB 1", 0.8f);
+        setParameter(processor, "Length MB 2", -0.5f);
+        setParameter(processor, "Transient MB 3", -0.7f);
+        prepare(processor, 48000.0, blockSize);
+        if (! withSplitter)
+            splitOf(processor)->setSplitter(nullptr);
+        auto buffer = vorel::cli::makeDrumLoop(48000.0, 1);
+        juce::MidiBuffer midi;
+        for (int start = 0, block = 0; start < buffer.getNumSamples(); start += blockSize, ++block)
+        {
+            const int length = juce::jmin(blockSize, buffer.getNumSamples() - start);
+            const int position = start / 4800; // a switch every 0.1 s
+            if (start % 4800 < length)
+            {
+                const char* switches[] = { "Mute Button 2", "Off Param 1", "Solo Button 3", "Freq Low", "Mute Button 2", "Off Param 1" };
+                const char* id = switches[position % 6];
+                const bool frequency = juce::String(id) == "Freq Low";
+                auto* parameter = processor.getValueTreeState().getParameter(id);
+                if (frequency)
+                    setParameter(processor, id, position % 2 == 0 ? 500.0f : 1200.0f);
+                else
+                    parameter->setValueNotifyingHost(parameter->getValue() < 0.5f ? 1.0f : 0.0f);
+            }
+            juce::AudioBuffer<float> view(buffer.getArrayOfWritePointers(), 2, start, length);
+            processor.processBlock(view, midi);
+        }
+        return buffer;
+    };
+
+    for (int blockSize : { 64, 1, 333 })
+    {
+        const auto split = run(true, blockSize);
+        const auto nodes = run(false, blockSize);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < split.getNumSamples(); ++i)
+                ASSERT_EQ(split.getSample(c, i), nodes.getSample(c, i)) << blockSize << " " << c << " " << i;
+    }
+}
+
 TEST(AudioPath, TransientAmountMovesTheCrestFactor)
 {
     // With headroom before the limiter (at full scale the 0 dB ceiling takes back what a boost adds).
