@@ -4,67 +4,16 @@ namespace zel::managers
 {
 SplitChain::SplitChain() = default;
 
-SplitChain::~SplitChain()
-{
-    stopWorkers();
-}
+SplitChain::~SplitChain() = default;
 
-void SplitChain::startWorkers(size_t count)
-{
-    if (workers.size() == count)
-        return;
-
-    stopWorkers();
-    quit.store(false);
-    const juce::uint32 startGeneration = generation.load();
-    const size_t stride = count + 1;
-    for (size_t i = 0; i < count; ++i)
-        workers.emplace_back([this, i, stride, startGeneration] { workerLoop(i, stride, startGeneration); });
-}
-
-void SplitChain::stopWorkers()
-{
-    if (workers.empty())
-        return;
-
-    quit.store(true);
-    generation.fetch_add(1);
-    generation.notify_all();
-    for (auto& worker : workers)
-        worker.join();
-    workers.clear();
-}
-
-void SplitChain::workerLoop(size_t workerIndex, size_t stride, juce::uint32 seen)
-{
-    // Like the audio thread, the workers flush denormals to zero.
-    juce::ScopedNoDenormals noDenormals;
-
-    // `seen` is the generation from before this thread existed, so a bump made while it was
-    // starting (work or a stop request) is never missed.
-    for (;;)
-    {
-        generation.wait(seen);
-        seen = generation.load();
-        if (quit.load())
-            return;
-
-        for (size_t band = workerIndex + 1; band < elements.size(); band += stride)
-            runBand(band);
-
-        if (pending.fetch_sub(1) == 1)
-            pending.notify_one();
-    }
-}
-
-void SplitChain::runBand(size_t index)
+void SplitChain::runBand(size_t index, const ProcessorInfo& info)
 {
     if (bandActive[index] == 0)
         return;
     if (splitDone)
-        bandChains[index]->processFrom(1, bandBuffers[index], *currentInfo);
+        bandChains[index]->processFrom(1, bandBuffers[index], info);
     else
-        elements[index]->second->node->process(bandBuffers[index], *currentInfo);
+        elements[index]->second->node->process(bandBuffers[index], info);
 }
 
 bool SplitChain::runBandsTogether(const ProcessorInfo& info, int numChannels)
@@ -132,10 +81,6 @@ void SplitChain::prepare(double sampleRate, int maximumBlockSize)
     for (const auto& element : elements)
         element->second->node->prepare(sampleRate, maximumBlockSize);
     prepareFades(sampleRate, maximumBlockSize, false);
-
-    // One band runs on the calling thread; the others get a worker each (two at most: two
-    // workers and the caller already cover three bands).
-    startWorkers(elements.size() > 1 ? juce::jmin<size_t>(elements.size() - 1, 2) : 0);
 }
 
 void SplitChain::updateParameters()
@@ -179,25 +124,9 @@ void SplitChain::process(juce::AudioBuffer<float>& buffer, const ProcessorInfo& 
         }
     }
 
-    currentInfo = &info;
-
-    if (! workers.empty() && numSamples >= parallelThreshold)
-    {
-        pending.store((int) workers.size());
-        generation.fetch_add(1);
-        generation.notify_all();
-
-        for (size_t band = 0; band < elements.size(); band += workers.size() + 1)
-            runBand(band);
-
-        for (int left = pending.load(); left != 0; left = pending.load())
-            pending.wait(left);
-    }
-    else if (! runBandsTogether(info, numChannels))
-    {
+    if (! runBandsTogether(info, numChannels))
         for (size_t band = 0; band < elements.size(); ++band)
-            runBand(band);
-    }
+            runBand(band, info);
 
     sumBands(buffer, juce::jmin(info.numChannels, numChannels), numSamples);
 }

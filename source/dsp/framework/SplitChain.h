@@ -3,8 +3,6 @@
 #include "dsp/framework/BandStage.h"
 #include "dsp/framework/EffectsChain.h"
 
-#include <atomic>
-#include <thread>
 #include <vector>
 
 namespace zel::managers
@@ -27,12 +25,8 @@ public:
     outputs. Inactive elements contribute silence; an element whose gate fades keeps running and is
     faded in and out of the sum.
 
-    The band paths run on worker threads that are started at prepare and live until the chain is
-    destroyed; per block nothing is created, allocated or locked. Blocks shorter than
-    `parallelThreshold` samples are run on the calling thread alone, where waking the workers
-    would cost more than it saves. Each band only ever touches its own buffer and nodes, and the
-    sum is formed in element order on the calling thread, so the output is bit-identical whoever
-    runs a band. */
+    Everything runs on the calling thread, in element order, and the sum is formed in element
+    order. Per block nothing is allocated. */
 class SplitChain : public EffectsChain
 {
 public:
@@ -47,10 +41,6 @@ public:
         every band runs and their first nodes are not gated. */
     void setSplitter(std::shared_ptr<BandSplitter> splitterToUse) noexcept { splitter = std::move(splitterToUse); }
 
-    /** Blocks at least this long are shared out to the worker threads. */
-    void setParallelThreshold(int numSamples) noexcept { parallelThreshold = numSamples; }
-    int getNumWorkers() const noexcept { return (int) workers.size(); }
-
     /** Runs the last node of every band through `stage`, all bands in one pass, on blocks where
         every band is a chain whose last element is steady and heard (see BandStage). */
     void setLastNodesTogether(std::shared_ptr<BandStage> stage) noexcept { lastNodesTogether = std::move(stage); }
@@ -58,10 +48,7 @@ public:
     static constexpr int maxBandChannels = 7;
 
 private:
-    void startWorkers(size_t count);
-    void stopWorkers();
-    void workerLoop(size_t workerIndex, size_t stride, juce::uint32 seen);
-    void runBand(size_t index);
+    void runBand(size_t index, const ProcessorInfo& info);
     /** The bands with their last nodes together; false (nothing run) when that cannot be. */
     bool runBandsTogether(const ProcessorInfo& info, int numChannels);
     bool canSplit() const noexcept;
@@ -73,15 +60,6 @@ private:
     std::vector<EffectsChain*> bandChains; // the elements as chains (null where one is not), set at prepare
     bool splitDone = false;                // this block's bands were filled by the splitter
     std::vector<size_t> heard;             // the bands in this block's sum
-    int parallelThreshold = 2048;
-
-    // Work hand-over: the audio thread publishes a block by bumping `generation`; each worker runs
-    // the bands i with i % (workers + 1) == worker + 1 and decrements `pending`.
-    std::vector<std::thread> workers;
-    std::atomic<juce::uint32> generation { 0 };
-    std::atomic<int> pending { 0 };
-    std::atomic<bool> quit { false };
-    const ProcessorInfo* currentInfo = nullptr;
 
     std::shared_ptr<BandStage> lastNodesTogether;
 };

@@ -183,16 +183,15 @@ TEST(AudioPath, SplitGatesShapeTheSum)
     EXPECT_LT(muteDiff, offDiff);
 }
 
-// However the bands run (one after the other with their own shapers, with the three shapers in
-// one pass, or on worker threads), the output is the same to the bit, also while a band's mute and
-// off gates fade and while an amount glides.
+// Whether the bands run one after the other with their own shapers or with the three shapers in one
+// pass, the output is the same to the bit, also while a band's mute and off gates fade and while
+// an amount glides.
 TEST(AudioPath, BandsGiveTheSameOutputHoweverTheyRun)
 {
     enum class Way
     {
         ownShapers,
-        shapersTogether,
-        workers
+        shapersTogether
     };
     auto run = [](Way way, int blockSize)
     {
@@ -203,7 +202,6 @@ TEST(AudioPath, BandsGiveTheSameOutputHoweverTheyRun)
         setParameter(processor, "Transient MB 3", -0.7f);
         prepare(processor, 48000.0, blockSize);
         auto split = splitOf(processor);
-        split->setParallelThreshold(way == Way::workers ? 0 : 1 << 30);
         if (way == Way::ownShapers)
             split->setLastNodesTogether(nullptr);
         auto buffer = vorel::cli::makeDrumLoop(48000.0, 1);
@@ -232,14 +230,10 @@ TEST(AudioPath, BandsGiveTheSameOutputHoweverTheyRun)
     for (int blockSize : { 64, 512 })
     {
         const auto reference = run(Way::ownShapers, blockSize);
-        for (const Way way : { Way::shapersTogether, Way::workers })
-        {
-            const auto output = run(way, blockSize);
-            for (int c = 0; c < 2; ++c)
-                for (int i = 0; i < reference.getNumSamples(); ++i)
-                    ASSERT_EQ(reference.getSample(c, i), output.getSample(c, i))
-                        << "way " << (int) way << ", blocks of " << blockSize << ", sample " << i;
-        }
+        const auto together = run(Way::shapersTogether, blockSize);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < reference.getNumSamples(); ++i)
+                ASSERT_EQ(reference.getSample(c, i), together.getSample(c, i)) << "blocks of " << blockSize << ", sample " << i;
     }
 }
 
@@ -367,14 +361,12 @@ TEST(AudioPath, ProcessingAllocatesNothingAfterPrepare)
     {
         float singleOrMulti;
         float limiterOrClipper;
-        bool parallel;
     };
-    const Case cases[] = { { 1, 0, false }, { 1, 1, false }, { 0, 0, false }, { 0, 1, false }, { 0, 0, true } };
+    const Case cases[] = { { 1, 0 }, { 1, 1 }, { 0, 0 }, { 0, 1 } };
 
     for (const auto& c : cases)
     {
-        SCOPED_TRACE(juce::String("S/M ") + juce::String(c.singleOrMulti) + " L/SC " + juce::String(c.limiterOrClipper)
-                     + (c.parallel ? " parallel" : " serial"));
+        SCOPED_TRACE(juce::String("S/M ") + juce::String(c.singleOrMulti) + " L/SC " + juce::String(c.limiterOrClipper));
         VorelAudioProcessor processor;
         setParameter(processor, "Single/Multi", c.singleOrMulti);
         setParameter(processor, "L/SC", c.limiterOrClipper);
@@ -387,7 +379,6 @@ TEST(AudioPath, ProcessingAllocatesNothingAfterPrepare)
         setParameter(processor, "Threshold", -6.0f);
         setParameter(processor, "Mix", 0.8f);
         prepare(processor, 48000.0, 512);
-        splitOf(processor)->setParallelThreshold(c.parallel ? 0 : (1 << 30));
 
         auto loop = vorel::cli::makeDrumLoop(48000.0, 2);
         juce::MidiBuffer midi;
