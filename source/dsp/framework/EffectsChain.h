@@ -91,7 +91,7 @@ public:
 
     /** Prepares, now, every leaf below whose spec differs from this block format, so that the
         first block in that format does not have to do it on the audio thread. */
-    void prepareLeavesFor(double sampleRate, int numChannels);
+    virtual void prepareLeavesFor(double sampleRate, int numChannels);
 
     const std::vector<std::shared_ptr<Element>>& getElements() const noexcept { return elements; }
 

@@ -48,6 +48,11 @@ OversampledChain::OversampledChain(int factorToUse)
 
 OversampledChain::~OversampledChain() = default;
 
+void OversampledChain::prepareLeavesFor(double sampleRate, int numChannels)
+{
+    EffectsChain::prepareLeavesFor(sampleRate * factor, numChannels);
+}
+
 void OversampledChain::prepare(double sampleRate, int maximumBlockSize)
 {
     preparedBlockSize = juce::jmax(1, maximumBlockSize);

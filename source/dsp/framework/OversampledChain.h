@@ -30,6 +30,8 @@ public:
     void prepare(double sampleRate, int maximumBlockSize) override;
     void process(juce::AudioBuffer<float>& buffer, const ProcessorInfo& info) override;
     void reset() override;
+    /** Its leaves run at the higher rate: they are prepared for that. */
+    void prepareLeavesFor(double sampleRate, int numChannels) override;
 
     int getFactor() const noexcept { return factor; }
     /** The filters' delay in samples at the host's rate (a whole number). */

@@ -265,3 +265,28 @@ TEST(Oversampling, OlderStatesLoadWithBothOff)
     EXPECT_EQ(vorel::test::getParameter(processor, "Oversampling"), offIndex);
     EXPECT_EQ(vorel::test::getParameter(processor, "True Peak"), 0.0f);
 }
+
+// Preparing the processor prepares the clippers inside the oversampled chains for their own rate,
+// so their first block does not prepare them again on the audio thread.
+TEST(Oversampling, PrepareReadiesTheClippersAtTheirOwnRate)
+{
+    using managers::VorelChain;
+    struct Case
+    {
+        int nodeId;
+        double factor;
+    };
+    const Case cases[] = { { VorelChain::softClipper2Id, 2.0 }, { VorelChain::softClipper4Id, 4.0 }, { VorelChain::softClipper8Id, 8.0 } };
+    for (const double rate : { 44100.0, 96000.0 })
+    {
+        VorelAudioProcessor processor;
+        prepare(processor, rate, 256);
+        for (const auto& c : cases)
+        {
+            auto clipper = std::dynamic_pointer_cast<effects::SoftClipper>(processor.getChain()->findNode(c.nodeId));
+            ASSERT_NE(clipper, nullptr) << c.nodeId;
+            EXPECT_EQ(clipper->getSpec().sampleRate, rate * c.factor) << "factor " << c.factor << " at " << rate;
+            EXPECT_FALSE(clipper->needsPrepare(rate * c.factor, 2)) << "factor " << c.factor << " at " << rate;
+        }
+    }
+}
