@@ -183,15 +183,14 @@ TEST(AudioPath, SplitGatesShapeTheSum)
     EXPECT_LT(muteDiff, offDiff);
 }
 
-// Whether the bands run one after the other with their own shapers or with the three shapers in one
-// pass, the output is the same to the bit, also while a band's mute and off gates fade and while
-// an amount glides.
-TEST(AudioPath, BandsGiveTheSameOutputHoweverTheyRun)
+// The bands' fast paths (the one-pass filters of the splitter, the three shapers in one pass)
+// against the bands' own filter and shaper nodes, to the bit, while band switches fade, a crossover
+// glides and an amount glides, at block sizes around the splitter's pipeline.
+TEST(AudioPath, BandFastPathsChangeNoSample)
 {
-    enum class Way
+    struct Way
     {
-        ownShapers,
-        shapersTogether
+        bool splitter, shapersTogether;
     };
     auto run = [](Way way, int blockSize)
     {
@@ -201,70 +200,26 @@ TEST(AudioPath, BandsGiveTheSameOutputHoweverTheyRun)
         setParameter(processor, "Length MB 2", -0.5f);
         setParameter(processor, "Transient MB 3", -0.7f);
         prepare(processor, 48000.0, blockSize);
-        auto split = splitOf(processor);
-        if (way == Way::ownShapers)
-            split->setLastNodesTogether(nullptr);
-        auto buffer = vorel::cli::makeDrumLoop(48000.0, 1);
-        juce::MidiBuffer midi;
-        const int length = buffer.getNumSamples();
-        for (int start = 0, block = 0; start < length; start += blockSize, ++block)
-        {
-            // Changes while playing: band 2 muted and back, band 3 off and back, band 1's amount moved.
-            if (block == 40)
-                setParameter(processor, "Mute Button 2", 1.0f);
-            if (block == 90)
-                setParameter(processor, "Mute Button 2", 0.0f);
-            if (block == 120)
-                setParameter(processor, "Off Param 3", 1.0f);
-            if (block == 160)
-                setParameter(processor, "Off Param 3", 0.0f);
-            if (block == 200)
-                setParameter(processor, "Transient MB 1", -0.4f);
-            const int samples = juce::jmin(blockSize, length - start);
-            juce::AudioBuffer<float> slice(buffer.getArrayOfWritePointers(), 2, start, samples);
-            processor.processBlock(slice, midi);
-        }
-        return buffer;
-    };
-
-    for (int blockSize : { 64, 512 })
-    {
-        const auto reference = run(Way::ownShapers, blockSize);
-        const auto together = run(Way::shapersTogether, blockSize);
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < reference.getNumSamples(); ++i)
-                ASSERT_EQ(reference.getSample(c, i), together.getSample(c, i)) << "blocks of " << blockSize << ", sample " << i;
-    }
-}
-
-TEST(AudioPath, OnePassBandSplitChangesNoSample)
-{
-    // The split chain with its one-pass splitter against the bands' own filter nodes, while band
-    // switches fade and a crossover glides, at block sizes around the splitter's pipeline.
-    auto run = [](bool withSplitter, int blockSize)
-    {
-        VorelAudioProcessor processor;
-        setParameter(processor, "Single/Multi", 0.0f);
-        setParameter(processor, "Transient MB 1", 0.8f);
-        setParameter(processor, "Length MB 2", -0.5f);
-        setParameter(processor, "Transient MB 3", -0.7f);
-        prepare(processor, 48000.0, blockSize);
-        if (! withSplitter)
+        if (! way.splitter)
             splitOf(processor)->setSplitter(nullptr);
+        if (! way.shapersTogether)
+            splitOf(processor)->setLastNodesTogether(nullptr);
         auto buffer = vorel::cli::makeDrumLoop(48000.0, 1);
         juce::MidiBuffer midi;
-        for (int start = 0, block = 0; start < buffer.getNumSamples(); start += blockSize, ++block)
+        for (int start = 0; start < buffer.getNumSamples(); start += blockSize)
         {
             const int length = juce::jmin(blockSize, buffer.getNumSamples() - start);
             const int position = start / 4800; // a switch every 0.1 s
             if (start % 4800 < length)
             {
-                const char* switches[] = { "Mute Button 2", "Off Param 1", "Solo Button 3", "Freq Low", "Mute Button 2", "Off Param 1" };
-                const char* id = switches[position % 6];
-                const bool frequency = juce::String(id) == "Freq Low";
+                const char* switches[] = { "Mute Button 2", "Off Param 1", "Solo Button 3", "Freq Low",
+                                           "Mute Button 2", "Off Param 1", "Transient MB 1" };
+                const juce::String id = switches[position % 7];
                 auto* parameter = processor.getValueTreeState().getParameter(id);
-                if (frequency)
+                if (id == "Freq Low")
                     setParameter(processor, id, position % 2 == 0 ? 500.0f : 1200.0f);
+                else if (id == "Transient MB 1")
+                    setParameter(processor, id, -0.4f);
                 else
                     parameter->setValueNotifyingHost(parameter->getValue() < 0.5f ? 1.0f : 0.0f);
             }
@@ -274,13 +229,19 @@ TEST(AudioPath, OnePassBandSplitChangesNoSample)
         return buffer;
     };
 
+    const Way ways[] = { { true, true }, { true, false }, { false, true } };
     for (int blockSize : { 64, 1, 333 })
     {
-        const auto split = run(true, blockSize);
-        const auto nodes = run(false, blockSize);
-        for (int c = 0; c < 2; ++c)
-            for (int i = 0; i < split.getNumSamples(); ++i)
-                ASSERT_EQ(split.getSample(c, i), nodes.getSample(c, i)) << blockSize << " " << c << " " << i;
+        const auto nodes = run({ false, false }, blockSize);
+        for (const auto& way : ways)
+        {
+            const auto fast = run(way, blockSize);
+            for (int c = 0; c < 2; ++c)
+                for (int i = 0; i < nodes.getNumSamples(); ++i)
+                    ASSERT_EQ(fast.getSample(c, i), nodes.getSample(c, i))
+                        << "splitter " << way.splitter << ", shapers together " << way.shapersTogether << ", blocks of "
+                        << blockSize << ", channel " << c << ", sample " << i;
+        }
     }
 }
 
