@@ -28,11 +28,6 @@ void EffectsChain::process(juce::AudioBuffer<float>& buffer, const ProcessorInfo
     processRange(0, elements.size(), buffer, info);
 }
 
-void EffectsChain::processFrom(size_t first, juce::AudioBuffer<float>& buffer, const ProcessorInfo& info)
-{
-    processRange(first, elements.size(), buffer, info);
-}
-
 void EffectsChain::processRange(size_t first, size_t end, juce::AudioBuffer<float>& buffer, const ProcessorInfo& info)
 {
     for (size_t i = first; i < juce::jmin(end, elements.size()); ++i)

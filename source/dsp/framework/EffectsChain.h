@@ -58,9 +58,6 @@ public:
     using Element = std::pair<int, std::shared_ptr<EffectsChainElement>>;
 
     void process(juce::AudioBuffer<float>& buffer, const ProcessorInfo& info) override;
-    /** Runs the elements from index `first` on: the rest of process once the ones before have
-        done their part some other way. */
-    void processFrom(size_t first, juce::AudioBuffer<float>& buffer, const ProcessorInfo& info);
     void prepare(double sampleRate, int maximumBlockSize) override;
     void updateParameters() override;
     void reset() override;
@@ -95,7 +92,8 @@ public:
 
     const std::vector<std::shared_ptr<Element>>& getElements() const noexcept { return elements; }
 
-    /** Runs the elements from `first` up to (not including) `end`, as process() does. */
+    /** Runs the elements from `first` up to (not including) `end`, as process() does: part of
+        process once the others have done their part some other way. */
     void processRange(size_t first, size_t end, juce::AudioBuffer<float>& buffer, const ProcessorInfo& info);
     /** True when the last element is heard in full and not fading: process() then runs its node
         as it is, so another caller may run that node's work instead. */

@@ -11,7 +11,7 @@ void SplitChain::runBand(size_t index, const ProcessorInfo& info)
     if (bandActive[index] == 0)
         return;
     if (splitDone)
-        bandChains[index]->processFrom(1, bandBuffers[index], info);
+        bandChains[index]->processRange(1, bandChains[index]->getElements().size(), bandBuffers[index], info);
     else
         elements[index]->second->node->process(bandBuffers[index], info);
 }

@@ -52,6 +52,14 @@ juce::String signedNumber(double value, int decimals)
         return juce::String(0.0, decimals);
     return (value > 0.0 ? "+" : "") + rounded;
 }
+
+/** "40 %" or "40" as 0.4. */
+std::optional<double> proportionFromPercent(const juce::String& text)
+{
+    if (auto value = numberIn(text, { "%" }))
+        return *value / 100.0;
+    return std::nullopt;
+}
 } // namespace
 
 ValueText ValueText::decibels(double floor)
@@ -68,11 +76,7 @@ ValueText ValueText::decibels(double floor)
 ValueText ValueText::percent()
 {
     return { [](double proportion) { return juce::String(juce::roundToInt(proportion * 100.0)) + " %"; },
-             [](const juce::String& text) -> std::optional<double> {
-                 if (auto value = numberIn(text, { "%" }))
-                     return *value / 100.0;
-                 return std::nullopt;
-             } };
+             proportionFromPercent };
 }
 
 ValueText ValueText::signedPercent()
@@ -81,11 +85,7 @@ ValueText ValueText::signedPercent()
                 const int rounded = juce::roundToInt(amount * 100.0);
                 return (rounded > 0 ? "+" : "") + juce::String(rounded) + " %";
             },
-             [](const juce::String& text) -> std::optional<double> {
-                 if (auto value = numberIn(text, { "%" }))
-                     return *value / 100.0;
-                 return std::nullopt;
-             } };
+             proportionFromPercent };
 }
 
 ValueText ValueText::hertz()
