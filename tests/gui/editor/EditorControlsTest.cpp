@@ -175,6 +175,15 @@ TEST_F(EditorControls, ReadoutsShowTheValueInItsUnit)
         tg::deliverPendingMessages();
         if (dynamic_cast<components::ThresholdSlider*>(slider.get()) == nullptr && ! sameControl)
         {
+            // On a loaded machine the X server may not have moved the pointer yet when the hover
+            // arrives: hover again until it has (at most a second).
+            for (int tries = 0; tries < 100 && slider->getCurrentPopupDisplay() == nullptr; ++tries)
+            {
+                juce::Thread::sleep(10);
+                juce::Desktop::setMousePosition(slider->localPointToGlobal(at).roundToInt());
+                tg::peer::mouse(*slider, at, {});
+                tg::deliverPendingMessages();
+            }
             auto* bubble = slider->getCurrentPopupDisplay();
             ASSERT_NE(bubble, nullptr);
             // All of it in the window (JUCE keeps the bubble 15 px from the control, inside its bounds).
