@@ -117,6 +117,7 @@ if command -v lv2info >/dev/null; then
     [[ $presets -eq 12 ]] || fail "lv2info lists $presets presets"
 fi
 
-# Hosts load the installed bundles, and their render matches the installed program's.
-"$host_tests" --vst3 "$prefix/lib/vst3/Vorel.vst3" --lv2 "$prefix/lib/lv2/Vorel.lv2" --vorel "$vorel"
+# Hosts load the installed bundles, and their render matches the installed program's. The host
+# test clicks through the pointer, so it gets an X display of its own.
+xvfb-run -a -s "-screen 0 1920x1080x24" "$host_tests" --vst3 "$prefix/lib/vst3/Vorel.vst3" --lv2 "$prefix/lib/lv2/Vorel.lv2" --vorel "$vorel"
 echo "installed into a temporary prefix: files, programs and bundles OK"
