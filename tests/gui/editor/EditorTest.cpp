@@ -1,3 +1,4 @@
+#include "Artwork.h"
 #include "core/DataFolders.h"
 #include "core/VorelAudioProcessor.h"
 #include "dsp/vorel_chain/VorelChain.h"
@@ -603,6 +604,30 @@ TEST(Editor, OptionsShowTheVersionAloneAndTheMakerLinkOpensTheManualsAbout)
     const auto page = juce::URL(url.upToLastOccurrenceOf("#", false, false)).getLocalFile();
     ASSERT_TRUE(page.existsAsFile()) << page.getFullPathName();
     EXPECT_TRUE(page.loadFileAsString().contains("id=\"about\""));
+
+    // The link's words, where the panel's artwork draws them, take the click too: the component
+    // under every part of them opens the same page.
+    tg::click(*open.get<components::SettingsButton>("vorelAudioProcessorEditor_SettingsButton"));
+    ASSERT_EQ(open.definition()->guiState, "options");
+    const auto artworkItems = vorel::artwork::listArtwork();
+    const auto panelItem = std::find_if(artworkItems.begin(), artworkItems.end(), [](const auto& item) { return item.name == "settings_screen"; });
+    ASSERT_NE(panelItem, artworkItems.end());
+    for (const auto& text : vorel::artwork::textsOf(*panelItem, "x1"))
+    {
+        if (text.text != "ABOUT VOREL" && text.text != "QUELMAR")
+            continue;
+        SCOPED_TRACE(text.text);
+        // "ABOUT VOREL" starts at its box's left, "QUELMAR" ends at its box's right.
+        const float left = text.text == "QUELMAR" ? text.area.getRight() - text.width : text.area.getX();
+        const float centreY = text.area.getCentreY();
+        for (const float x : { left + 1.0f, left + text.width * 0.5f, left + text.width - 1.0f })
+            for (const float y : { centreY - text.pixelHeight * 0.3f, centreY, centreY + text.pixelHeight * 0.3f })
+            {
+                auto* under = dynamic_cast<zel::components::UrlButton*>(options->getComponentAt(juce::Point<float>(x, y).roundToInt()));
+                ASSERT_NE(under, nullptr) << x << ", " << y;
+                EXPECT_EQ(under->getURL().toString(true), url);
+            }
+    }
 }
 
 TEST(EditorSize, AHostScaleDrawsWithTheArtworkForItAndSizesTheHostWindowToMatch)
